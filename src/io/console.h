@@ -1,0 +1,45 @@
+// The console the tool talks to: standard output for the list lines and the closing line,
+// standard error for messages, and a key wait on standard input. Behind an interface so that
+// tests can record what the driver prints.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace songpack {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  /// Writes `bytes` to standard output, then CR LF when `line_break` is set. Nothing is
+  /// held back. On a terminal, bytes that would act as controls other than bell, backspace,
+  /// tab, LF and CR are shown in a visible form; to a file or pipe every byte goes unchanged.
+  virtual void print_text(std::string_view bytes, bool line_break) = 0;
+  /// Returns at the first key press on the terminal; at once when standard input is not a
+  /// terminal.
+  virtual void wait_for_key() = 0;
+  /// Writes one message line to standard error, with the tool's prefix.
+  virtual void report(std::string_view message) = 0;
+  /// 0, or the errno value of the first failed write to standard output.
+  virtual int output_error() const = 0;
+};
+
+/// The console of this process: standard input, output and error.
+class PosixConsole : public Console {
+ public:
+  /// `program` prefixes every message: "<program>: <message>".
+  explicit PosixConsole(std::string program);
+  void print_text(std::string_view bytes, bool line_break) override;
+  void wait_for_key() override;
+  void report(std::string_view message) override;
+  int output_error() const override { return output_error_; }
+
+ private:
+  void write_out(std::string_view bytes);
+
+  std::string program_;
+  bool output_is_terminal_;
+  int output_error_ = 0;
+};
+
+}  // namespace songpack

@@ -1,0 +1,102 @@
+#include <errno.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "io/console.h"
+#include "io/interrupt_posix.h"
+#include "io/terminal_text.h"
+
+namespace songpack {
+namespace {
+
+constexpr int CHECK_INTERVAL_MS = 50;
+// The bytes of one key (an escape sequence) arrive together; what follows within this
+// time still belongs to the key press and must not leak to the shell afterwards.
+constexpr int KEY_SEQUENCE_MS = 30;
+
+enum class Input { Key, Nothing, Gone };
+
+// Waits up to `timeout_ms` for input on `fd` and consumes what is there.
+Input check_input(int fd, int timeout_ms) {
+  pollfd request = {fd, POLLIN, 0};
+  int ready = poll(&request, 1, timeout_ms);
+  if (ready < 0) return errno == EINTR ? Input::Nothing : Input::Gone;
+  if (ready == 0) return Input::Nothing;
+  if (!(request.revents & POLLIN)) return Input::Gone;
+  char bytes[256];
+  ssize_t count = read(fd, bytes, sizeof bytes);
+  if (count > 0) return Input::Key;
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return Input::Nothing;
+  return Input::Gone;  // end of file: the terminal hung up
+}
+
+}  // namespace
+
+PosixConsole::PosixConsole(std::string program)
+    : program_(std::move(program)), output_is_terminal_(isatty(STDOUT_FILENO) == 1) {}
+
+void PosixConsole::write_out(std::string_view bytes) {
+  if (output_error_ != 0) return;
+  while (!bytes.empty()) {
+    ssize_t count = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      output_error_ = errno;
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(count));
+  }
+}
+
+void PosixConsole::print_text(std::string_view bytes, bool line_break) {
+  std::string text = output_is_terminal_ ? terminal_safe(bytes) : std::string(bytes);
+  if (line_break) text += "\r\n";
+  write_out(text);
+}
+
+void PosixConsole::report(std::string_view message) {
+  std::string line = program_;
+  line += ": ";
+  line += message;
+  line += '\n';
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t count = write(STDERR_FILENO, rest.data(), rest.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;  // nowhere left to report to
+    rest.remove_prefix(static_cast<size_t>(count));
+  }
+}
+
+void PosixConsole::wait_for_key() {
+  // Without a terminal no key can come: scripts, pipes and CI must not hang here.
+  if (isatty(STDIN_FILENO) != 1) return;
+  termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios keys = saved;
+  // Byte by byte and without echo. ISIG stays, so Ctrl+C and Ctrl+\ remain signals.
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keys.c_cc[VMIN] = 0;
+  keys.c_cc[VTIME] = 0;
+  restore_on_interrupt(STDIN_FILENO, saved);
+  // TCSANOW, not TCSAFLUSH: a key typed while the tool worked must still count.
+  tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+
+  int timeout_ms = 0;  // the first check is at once
+  for (;;) {
+    Input input = check_input(STDIN_FILENO, timeout_ms);
+    if (input == Input::Gone) break;
+    if (input == Input::Key) {
+      while (check_input(STDIN_FILENO, KEY_SEQUENCE_MS) == Input::Key) {
+      }
+      break;
+    }
+    timeout_ms = CHECK_INTERVAL_MS;
+  }
+
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  forget_restore_on_interrupt();
+}
+
+}  // namespace songpack

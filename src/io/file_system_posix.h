@@ -1,0 +1,16 @@
+// The real file system, through POSIX calls.
+#pragma once
+
+#include "io/file_system.h"
+
+namespace songpack {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> open_for_reading(const std::string& path, int* error) override;
+  std::unique_ptr<File> create_file(const std::string& path, int* error) override;
+  std::unique_ptr<Replacement> create_replacement(const std::string& target, int* error) override;
+  DeleteResult delete_file(const std::string& path, int* error) override;
+};
+
+}  // namespace songpack

@@ -1,0 +1,38 @@
+// Clean ends on signals. Ctrl+C, Ctrl+\, a hang-up, SIGTERM and a closed output pipe end
+// the tool at once, but first the temporary library file is removed and the terminal
+// settings are put back, so that an interrupted run leaves the folder and the terminal as
+// they were. The process then ends by the same signal, so the caller sees how it ended.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+namespace songpack {
+
+/// Installs the handlers; signals that were ignored when the tool started stay ignored.
+/// A write past the file size limit then fails with EFBIG instead of ending the process.
+void install_interrupt_handlers();
+
+/// While set, an interrupt removes `path` before the process ends.
+void remove_on_interrupt(const std::string& path);
+void forget_remove_on_interrupt();
+
+/// While set, an interrupt puts `settings` back on terminal `fd` before the process ends.
+void restore_on_interrupt(int fd, const termios& settings);
+void forget_restore_on_interrupt();
+
+/// Holds the interrupt signals back for its lifetime, so that a file is not created or
+/// renamed between a signal and its cleanup record.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace songpack

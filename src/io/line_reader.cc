@@ -1,0 +1,161 @@
+#include "io/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace songpack {
+namespace {
+
+constexpr char LF = '\n';
+constexpr char CR = '\r';
+constexpr char CTRL_Z = 26;
+
+// A raw CR LF is one translated LF, and the translated LF takes one more CR with it, so at
+// most two raw CRs go with a line's LF.
+constexpr size_t CRS_BEFORE_LF = 2;
+// A CR that is the last byte of the file goes with it.
+constexpr size_t CRS_AT_END = 1;
+
+}  // namespace
+
+LineReader::LineReader(FileSystem& files, const std::string& path, size_t buffer_size)
+    : path_(host_path(path)) {
+  if (path_.find('\0') != std::string::npos) {
+    // The host cannot name such a file; opening the name cut at the zero byte would read
+    // some other file.
+    open_status_ = io_error(path_, "cannot open", EINVAL);
+    return;
+  }
+  int error = 0;
+  file_ = files.open_for_reading(path_, &error);
+  if (!file_) {
+    open_status_ = io_error(path_, "cannot open", error);
+    return;
+  }
+  buffer_.resize(std::max(buffer_size, MIN_BUFFER_SIZE));
+  no_more_input_ = false;
+  track();
+}
+
+LineReader::~LineReader() { close(); }
+
+Status LineReader::close() {
+  if (file_) {
+    file_->close();  // nothing was written, so nothing can be lost here
+    file_.reset();
+    untrack();
+  }
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  begin_ = end_ = 0;
+  no_more_input_ = true;
+  return Status::ok();
+}
+
+void LineReader::refill() {
+  if (no_more_input_) return;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  int error = 0;
+  long count = file_->read(buffer_.data() + end_, buffer_.size() - end_, &error);
+  if (count < 0) {
+    read_status_ = io_error(path_, "cannot read", error);
+    no_more_input_ = true;
+    return;
+  }
+  if (count == 0) {
+    no_more_input_ = true;
+    return;
+  }
+  char* fresh = buffer_.data() + end_;
+  if (const void* stop = std::memchr(fresh, CTRL_Z, static_cast<size_t>(count))) {
+    count = static_cast<const char*>(stop) - fresh;
+    no_more_input_ = true;
+  }
+  end_ += static_cast<size_t>(count);
+}
+
+bool LineReader::at_end() {
+  while (begin_ == end_ && !no_more_input_) refill();
+  return begin_ == end_;
+}
+
+std::string_view LineReader::take(size_t from, size_t to, size_t strip_crs) {
+  size_t stop = to;
+  while (strip_crs > 0 && stop > from && buffer_[stop - 1] == CR) {
+    --stop;
+    --strip_crs;
+  }
+  return std::string_view(buffer_.data() + from, stop - from);
+}
+
+LineReader::Piece LineReader::read_piece() {
+  for (;;) {
+    if (at_end()) return {std::string_view(), true};
+    size_t from = begin_;
+    const char* start = buffer_.data() + from;
+    if (const void* lf = std::memchr(start, LF, end_ - from)) {
+      size_t at = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data());
+      begin_ = at + 1;
+      return {take(from, at, CRS_BEFORE_LF), true};
+    }
+    if (no_more_input_) {
+      begin_ = end_;
+      return {take(from, end_, CRS_AT_END), true};
+    }
+    // CRs at the end of what is buffered may yet turn out to go with an LF or with the end
+    // of the file: hold them back until the next bytes tell.
+    size_t keep = end_;
+    while (keep > from && end_ - keep < CRS_BEFORE_LF && buffer_[keep - 1] == CR) --keep;
+    if (keep > from) {
+      begin_ = keep;
+      return {std::string_view(start, keep - from), false};
+    }
+    refill();
+  }
+}
+
+void LineReader::read_line(std::string& line) {
+  if (!is_open()) return;
+  line.clear();
+  for (;;) {
+    Piece piece = read_piece();
+    line.append(piece.bytes);
+    if (piece.ends_line) return;
+  }
+}
+
+bool LineReader::skip_past_line_containing(std::string_view marker) {
+  const size_t overlap = marker.empty() ? 0 : marker.size() - 1;
+  for (;;) {
+    if (at_end()) return false;
+    const char* start = buffer_.data() + begin_;
+    const void* found = memmem(start, end_ - begin_, marker.data(), marker.size());
+    if (found) {
+      begin_ = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
+      break;
+    }
+    if (no_more_input_) {
+      begin_ = end_;
+      return false;
+    }
+    // A marker may straddle the end of the buffer: keep its possible start.
+    begin_ = std::max(begin_, end_ - std::min(end_, overlap));
+    refill();
+  }
+  // Consume the rest of the marker line.
+  for (;;) {
+    if (at_end()) return true;
+    const char* start = buffer_.data() + begin_;
+    if (const void* lf = std::memchr(start, LF, end_ - begin_)) {
+      begin_ = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data()) + 1;
+      return true;
+    }
+    begin_ = end_;
+  }
+}
+
+}  // namespace songpack

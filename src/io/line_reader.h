@@ -1,0 +1,81 @@
+// Reads a text file one line at a time, with the text translation of the song list and song
+// source format:
+//   - CR LF is read as LF, and a byte 26 (Ctrl+Z) ends the file: nothing behind it is read;
+//   - a line ends at an LF, which is dropped together with one CR directly before it;
+//   - a CR that is the last byte of the file ends the last line and is dropped;
+//   - every other byte, zero bytes and bytes 128 to 255 included, stays in its line.
+// Lines have no length limit, and a line's bytes never depend on how the file is buffered.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/file_system.h"
+#include "io/open_files.h"
+#include "io/status.h"
+
+namespace songpack {
+
+class LineReader : public OpenFile {
+ public:
+  static constexpr size_t DEFAULT_BUFFER_SIZE = 64 * 1024;
+  static constexpr size_t MIN_BUFFER_SIZE = 16;
+
+  /// A run of bytes of the current line; `ends_line` is set on the line's last run.
+  struct Piece {
+    std::string_view bytes;
+    bool ends_line;
+  };
+
+  /// A reader that is not open.
+  LineReader() = default;
+  /// Opens `path` (backslashes read as slashes). A file that cannot be opened leaves the
+  /// reader not open; open_status() tells why. `buffer_size` only changes how the file is
+  /// read, never what is read.
+  LineReader(FileSystem& files, const std::string& path, size_t buffer_size = DEFAULT_BUFFER_SIZE);
+  ~LineReader() override;
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  bool is_open() const { return file_ != nullptr; }
+  /// The path as opened on this host.
+  const std::string& path() const { return path_; }
+  /// Why opening failed, or ok.
+  const Status& open_status() const { return open_status_; }
+  /// Why reading stopped early, or ok. A read failure ends the file for the reader.
+  const Status& read_status() const { return read_status_; }
+
+  /// Replaces `line` with the next line, without its terminator. At the end of the file the
+  /// line is empty, at every further call too. When not open, `line` is left unchanged.
+  void read_line(std::string& line);
+  /// True when no further byte can be read; looks ahead without consuming. True when not
+  /// open.
+  bool at_end();
+  /// The next run of the current line, valid until the next call. At the end of the file an
+  /// empty run that ends the line.
+  Piece read_piece();
+  /// Skips every line up to and including the first that contains `marker`, without
+  /// splitting the file into lines on the way. Returns false, at the end of the file, when
+  /// no line contains it.
+  bool skip_past_line_containing(std::string_view marker);
+
+  Status close() override;
+
+ private:
+  void refill();
+  std::string_view take(size_t from, size_t to, size_t strip_crs);
+
+  std::unique_ptr<File> file_;
+  std::string path_;
+  Status open_status_ = Status::ok();
+  Status read_status_ = Status::ok();
+  std::vector<char> buffer_;
+  size_t begin_ = 0;  // next unread byte
+  size_t end_ = 0;    // end of the bytes read so far
+  bool no_more_input_ = true;
+};
+
+}  // namespace songpack

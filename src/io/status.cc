@@ -1,0 +1,37 @@
+#include "io/status.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace songpack {
+
+Status io_error(std::string_view path, std::string_view action, int error_number) {
+  std::string message = printable(path);
+  message += ": ";
+  message += action;
+  message += ": ";
+  message += std::strerror(error_number);
+  return Status::error(std::move(message));
+}
+
+std::string printable(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    unsigned char next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    // A C1 control in UTF-8 is 0xC2 followed by 0x80 to 0x9F; escaping the lead byte keeps
+    // the pair inert.
+    bool c1_lead = byte == 0xC2 && next >= 0x80 && next <= 0x9F;
+    if (byte >= 0x20 && byte != 0x7F && !c1_lead) {
+      out += static_cast<char>(byte);
+      continue;
+    }
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+    out += hex;
+  }
+  return out;
+}
+
+}  // namespace songpack

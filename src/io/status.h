@@ -1,0 +1,32 @@
+// Outcome of a file or console operation, carried up to the code that decides what to tell
+// the user. Library code never prints; the build driver turns a Status into a message.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace songpack {
+
+class Status {
+ public:
+  static Status ok() { return Status(); }
+  /// A failure described by `message`, already naming the file ("tmp.txt: cannot create: ...").
+  static Status error(std::string message) { return Status(std::move(message)); }
+
+  bool is_ok() const { return message_.empty(); }
+  const std::string& message() const { return message_; }
+
+ private:
+  Status() = default;
+  explicit Status(std::string message) : message_(std::move(message)) {}
+  std::string message_;
+};
+
+/// "<path>: <action>: <strerror(error_number)>", with the path made safe for a terminal.
+Status io_error(std::string_view path, std::string_view action, int error_number);
+
+/// Renders bytes for a message: printable ASCII and bytes of 128 and above stay, every other
+/// byte becomes \xNN, so a file name cannot drive the terminal that shows the message.
+std::string printable(std::string_view bytes);
+
+}  // namespace songpack

@@ -1,0 +1,59 @@
+// Helpers for end-to-end tests: a temporary working directory with real files, and running
+// a built tool in it with its standard streams captured.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace songpack {
+
+/// A temporary directory, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+  /// Writes a file (folders on the way are made).
+  void write(const std::string& relative, const std::string& contents) const;
+  std::string read(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+  /// The names in the directory, sorted.
+  std::vector<std::string> list() const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int exit_status = -1;  // when it exited
+  int signal = 0;        // when a signal ended it
+};
+
+struct RunOptions {
+  std::vector<std::string> args;
+  /// Called in the child before exec: limits, user changes.
+  std::function<void()> in_child;
+  /// Text fed to standard input; /dev/null when empty.
+  std::string input;
+};
+
+/// Runs `program` in `dir` and waits for it.
+RunResult run_tool(const std::string& program, const std::string& dir,
+                   const RunOptions& options = {});
+
+/// Copies a directory tree.
+void copy_tree(const std::string& from, const std::string& to);
+
+/// Writes a song source in the usual header form with `text` as its quoted melody.
+std::string song_source(const std::string& text);
+
+}  // namespace songpack

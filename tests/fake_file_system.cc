@@ -1,0 +1,138 @@
+#include "fake_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace songpack {
+namespace {
+
+class FakeFile : public File {
+ public:
+  FakeFile(FakeFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+
+  long read(char* dest, size_t n, int* error) override {
+    const std::string& data = fs_.files_.at(path_);
+    auto fault = fs_.read_errors_.find(path_);
+    if (fault != fs_.read_errors_.end() && position_ >= fault->second.first) {
+      *error = fault->second.second;
+      return -1;
+    }
+    size_t count = std::min(n, data.size() - std::min(position_, data.size()));
+    if (fs_.max_read_size_ > 0) count = std::min(count, fs_.max_read_size_);
+    if (fault != fs_.read_errors_.end()) {
+      count = std::min(count, fault->second.first - position_);
+    }
+    std::memcpy(dest, data.data() + position_, count);
+    position_ += count;
+    return static_cast<long>(count);
+  }
+
+  int write(const char* src, size_t n) override {
+    std::string& data = fs_.files_.at(path_);
+    auto limit = fs_.write_limits_.find(path_);
+    if (limit != fs_.write_limits_.end() && position_ + n > limit->second.first) {
+      return limit->second.second;
+    }
+    if (data.size() < position_ + n) data.resize(position_ + n);
+    data.replace(position_, n, src, n);
+    position_ += n;
+    return 0;
+  }
+
+  int size(uint64_t* bytes) override {
+    *bytes = fs_.files_.at(path_).size();
+    return 0;
+  }
+
+  int close() override {
+    auto fault = fs_.close_errors_.find(path_);
+    return fault == fs_.close_errors_.end() ? 0 : fault->second;
+  }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string path_;
+  size_t position_ = 0;
+};
+
+class FakeReplacement : public Replacement {
+ public:
+  FakeReplacement(FakeFileSystem& fs, std::string target, std::string temporary)
+      : fs_(fs), target_(std::move(target)), temporary_(std::move(temporary)) {}
+  ~FakeReplacement() override {
+    if (!committed_) fs_.files_.erase(temporary_);
+  }
+  std::unique_ptr<File> open(int* error) override {
+    auto fault = fs_.open_errors_.find(temporary_);
+    if (fault != fs_.open_errors_.end()) {
+      *error = fault->second;
+      return nullptr;
+    }
+    return std::make_unique<FakeFile>(fs_, temporary_);
+  }
+  int commit() override {
+    auto fault = fs_.open_errors_.find(target_);
+    if (fault != fs_.open_errors_.end()) return fault->second;
+    fs_.files_[target_] = fs_.files_.at(temporary_);
+    fs_.files_.erase(temporary_);
+    committed_ = true;
+    return 0;
+  }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string target_;
+  std::string temporary_;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<File> FakeFileSystem::open_for_reading(const std::string& path, int* error) {
+  auto hook = on_open_.find(path);
+  if (hook != on_open_.end()) hook->second();
+  auto fault = open_errors_.find(path);
+  if (fault != open_errors_.end()) {
+    *error = fault->second;
+    return nullptr;
+  }
+  if (!exists(path)) {
+    *error = ENOENT;
+    return nullptr;
+  }
+  files_read_.push_back(path);
+  return std::make_unique<FakeFile>(*this, path);
+}
+
+std::unique_ptr<File> FakeFileSystem::create_file(const std::string& path, int* error) {
+  auto fault = open_errors_.find(path);
+  if (fault != open_errors_.end()) {
+    *error = fault->second;
+    return nullptr;
+  }
+  files_[path].clear();
+  files_created_.push_back(path);
+  return std::make_unique<FakeFile>(*this, path);
+}
+
+std::unique_ptr<Replacement> FakeFileSystem::create_replacement(const std::string& target,
+                                                                int* error) {
+  std::string temporary = target + ".tmp" + std::to_string(next_temporary_++);
+  auto fault = open_errors_.find(temporary);
+  if (fault != open_errors_.end()) {
+    *error = fault->second;
+    return nullptr;
+  }
+  files_[temporary].clear();
+  files_created_.push_back(temporary);
+  return std::make_unique<FakeReplacement>(*this, target, temporary);
+}
+
+DeleteResult FakeFileSystem::delete_file(const std::string& path, int* /*error*/) {
+  if (files_.erase(path) == 0) return DeleteResult::Absent;
+  files_removed_.push_back(path);
+  return DeleteResult::Removed;
+}
+
+}  // namespace songpack

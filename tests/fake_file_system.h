@@ -1,0 +1,66 @@
+// An in-memory file system and console for tests. Files are byte strings by path; every
+// effect is recorded, and faults can be injected per path.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "io/console.h"
+#include "io/file_system.h"
+
+namespace songpack {
+
+class FakeFileSystem : public FileSystem {
+ public:
+  /// Adds or replaces a file.
+  void create(const std::string& path, const std::string& contents) { files_[path] = contents; }
+  bool exists(const std::string& path) const { return files_.count(path) != 0; }
+  const std::string& contents(const std::string& path) const { return files_.at(path); }
+
+  std::unique_ptr<File> open_for_reading(const std::string& path, int* error) override;
+  std::unique_ptr<File> create_file(const std::string& path, int* error) override;
+  std::unique_ptr<Replacement> create_replacement(const std::string& target, int* error) override;
+  DeleteResult delete_file(const std::string& path, int* error) override;
+
+  /// Every read of these paths returns at most this many bytes (default: no limit).
+  size_t max_read_size_ = 0;
+  /// Opening these paths fails with the given errno value.
+  std::map<std::string, int> open_errors_;
+  /// Reading these paths fails with the given errno value once this many bytes are read.
+  std::map<std::string, std::pair<size_t, int>> read_errors_;
+  /// Writing these paths fails with the given errno value once they would exceed the size.
+  std::map<std::string, std::pair<size_t, int>> write_limits_;
+  /// Closing these paths fails with the given errno value.
+  std::map<std::string, int> close_errors_;
+  /// Called when a file is opened for reading, to change files behind the tool's back.
+  std::map<std::string, std::function<void()>> on_open_;
+
+  std::vector<std::string> files_read_;
+  std::vector<std::string> files_removed_;
+  std::vector<std::string> files_created_;
+  std::map<std::string, std::string> files_;
+
+ private:
+  int next_temporary_ = 0;
+};
+
+/// Records what the driver prints and reports.
+class FakeConsole : public Console {
+ public:
+  void print_text(std::string_view bytes, bool line_break) override {
+    output_ += bytes;
+    if (line_break) output_ += "\r\n";
+  }
+  void wait_for_key() override { ++key_waits_; }
+  void report(std::string_view message) override { messages_.emplace_back(message); }
+  int output_error() const override { return 0; }
+
+  std::string output_;
+  std::vector<std::string> messages_;
+  int key_waits_ = 0;
+};
+
+}  // namespace songpack
