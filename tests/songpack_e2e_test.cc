@@ -2,13 +2,13 @@
 // standard input from /dev/null.
 #include <grp.h>
 #include <gtest/gtest.h>
-
-#include <filesystem>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "e2e_support.h"
 
