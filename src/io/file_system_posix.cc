@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "io/interrupt_posix.h"
 
 namespace songpack {
@@ -139,6 +141,32 @@ std::unique_ptr<Replacement> PosixFileSystem::create_replacement(const std::stri
     return nullptr;
   }
   return std::make_unique<PosixReplacement>(target, name);
+}
+
+int read_file_head(const std::string& path, uint64_t limit, std::string* head, uint64_t* size) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info;
+  int failure = fstat(fd, &info) != 0    ? errno
+                : S_ISDIR(info.st_mode)  ? EISDIR
+                : !S_ISREG(info.st_mode) ? EINVAL
+                                         : 0;
+  if (failure == 0) {
+    *size = static_cast<uint64_t>(info.st_size);
+    head->assign(static_cast<size_t>(std::min<uint64_t>(limit, *size)), '\0');
+    PosixFile file(fd);
+    fd = -1;
+    size_t done = 0;
+    while (done < head->size()) {
+      long count = file.read(head->data() + done, head->size() - done, &failure);
+      if (count <= 0) break;
+      done += static_cast<size_t>(count);
+    }
+    head->resize(done);  // a file that shrank while being read is judged by what it held
+    file.close();
+  }
+  if (fd >= 0) ::close(fd);
+  return failure;
 }
 
 DeleteResult PosixFileSystem::delete_file(const std::string& path, int* error) {

@@ -13,4 +13,9 @@ class PosixFileSystem : public FileSystem {
   DeleteResult delete_file(const std::string& path, int* error) override;
 };
 
+/// Reads at most `limit` bytes of the regular file `path` into `*head` and its size into
+/// `*size`, without waiting on a FIFO or a device. Returns 0 or an errno value; a
+/// directory gives EISDIR and any other file that is not regular EINVAL.
+int read_file_head(const std::string& path, uint64_t limit, std::string* head, uint64_t* size);
+
 }  // namespace songpack

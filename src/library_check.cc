@@ -1,0 +1,156 @@
+#include "library_check.h"
+
+#include <algorithm>
+#include <map>
+
+namespace songpack {
+namespace {
+
+bool all_zero(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == 0; });
+}
+
+std::string slot_text(const unsigned char* name) {
+  const char* text = reinterpret_cast<const char*>(name);
+  size_t length = 0;
+  while (length < NAME_FIELD_SIZE && text[length] != 0) ++length;
+  return std::string(text, length);
+}
+
+class Checker {
+ public:
+  explicit Checker(const LibraryBytes& bytes) : bytes_(bytes) {
+    check_.file_size = bytes.file_size;
+  }
+
+  LibraryCheck run() {
+    if (bytes_.head.size() < HEADER_SIZE) {
+      file_finding("the file has " + std::to_string(bytes_.file_size) +
+                   " bytes, fewer than the 1536 of the directory");
+      return check_;
+    }
+    check_.has_directory = true;
+    read_slots();
+    check_texts();
+    check_size();
+    find_shared_names();
+    return check_;
+  }
+
+ private:
+  void file_finding(std::string what) {
+    check_.findings.push_back({std::nullopt, std::move(what)});
+  }
+  void slot_finding(size_t slot, std::string what) {
+    check_.findings.push_back({slot, std::move(what)});
+  }
+
+  void read_slots() {
+    std::optional<size_t> first_empty;
+    for (size_t slot = 0; slot < DIRECTORY_SLOTS; ++slot) {
+      std::string_view raw = bytes_.head.substr(slot * ENTRY_SIZE, ENTRY_SIZE);
+      if (all_zero(raw)) {
+        if (!first_empty) first_empty = slot;
+        continue;
+      }
+      if (first_empty) {
+        slot_finding(slot, "filled after the empty slot " + std::to_string(*first_empty) +
+                               " (filled slots must come first, without gaps)");
+      }
+      LibrarySong song;
+      song.slot = slot;
+      song.entry = DirectoryEntry::decode(reinterpret_cast<const unsigned char*>(raw.data()));
+      song.name = slot_text(song.entry.name.data());
+      std::string_view after_name =
+          raw.substr(song.name.size(), NAME_FIELD_SIZE - song.name.size());
+      if (song.name.size() > NAME_TEXT_SIZE) {
+        slot_finding(slot, "the name has no zero byte at its end");
+      } else if (!all_zero(after_name)) {
+        slot_finding(slot, "the name has bytes after its zero byte");
+      }
+      if (song.entry.length == 0) slot_finding(slot, "the length is 0");
+      check_.songs.push_back(std::move(song));
+    }
+  }
+
+  void check_texts() {
+    uint64_t expected_offset = HEADER_SIZE;
+    for (const LibrarySong& song : check_.songs) {
+      const DirectoryEntry& entry = song.entry;
+      if (entry.offset != expected_offset) {
+        slot_finding(song.slot, "the offset is " + std::to_string(entry.offset) + ", expected " +
+                                    std::to_string(expected_offset));
+      }
+      expected_offset = uint64_t{entry.offset} + entry.length;
+      if (entry.length == 0) continue;
+      uint64_t last = uint64_t{entry.offset} + entry.length - 1;
+      if (last >= bytes_.file_size) {
+        slot_finding(song.slot, "the text (offset " + std::to_string(entry.offset) + ", length " +
+                                    std::to_string(entry.length) +
+                                    ") runs past the end of the file");
+      } else if (last < bytes_.head.size() && bytes_.head[last] != 0) {
+        slot_finding(song.slot,
+                     "the text's last byte, at offset " + std::to_string(last) + ", is not zero");
+      }
+    }
+    check_.next_offset = HEADER_SIZE;
+    for (const LibrarySong& song : check_.songs) check_.next_offset += song.entry.length;
+  }
+
+  void check_size() {
+    if (bytes_.file_size != check_.next_offset) {
+      file_finding("the file has " + std::to_string(bytes_.file_size) +
+                   " bytes, but the directory accounts for " + std::to_string(check_.next_offset) +
+                   " (1536 plus the sum of the lengths)");
+    }
+  }
+
+  void find_shared_names() {
+    std::map<std::string, size_t> first_slot;
+    for (const LibrarySong& song : check_.songs) {
+      auto [it, inserted] = first_slot.emplace(song.name, song.slot);
+      if (!inserted) check_.shared_names.emplace_back(it->second, song.slot);
+    }
+  }
+
+  const LibraryBytes& bytes_;
+  LibraryCheck check_;
+};
+
+}  // namespace
+
+LibraryCheck check_library(const LibraryBytes& bytes) { return Checker(bytes).run(); }
+
+std::optional<std::string_view> song_text(const LibraryBytes& bytes, const DirectoryEntry& entry) {
+  if (entry.length == 0) return std::nullopt;
+  uint64_t end = uint64_t{entry.offset} + entry.length - 1;
+  if (end >= bytes.head.size()) return std::nullopt;
+  return bytes.head.substr(entry.offset, entry.length - 1u);
+}
+
+std::optional<size_t> find_song(const LibraryCheck& check, std::string_view key) {
+  bool number = !key.empty() && key.size() <= 3 &&
+                std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (number) {
+    size_t slot = std::stoul(std::string(key));
+    for (const LibrarySong& song : check.songs) {
+      if (song.slot == slot) return slot;
+    }
+    return std::nullopt;
+  }
+  auto name = directory_name(key);
+  std::string wanted = slot_text(name.data());
+  for (const LibrarySong& song : check.songs) {
+    if (song.name == wanted) return song.slot;
+  }
+  return std::nullopt;
+}
+
+std::string library_summary(const LibraryCheck& check) {
+  uint64_t room = check.next_offset <= MAX_OFFSET ? MAX_OFFSET + 1 - check.next_offset : 0;
+  return std::to_string(check.songs.size()) + " of " + std::to_string(DIRECTORY_SLOTS) +
+         " slots used, " + std::to_string(check.file_size) + " bytes, " + std::to_string(room) +
+         " bytes left below the offset limit of " + std::to_string(MAX_OFFSET + 1);
+}
+
+}  // namespace songpack

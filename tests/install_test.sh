@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs into a temporary prefix and checks that both tools run from there and that both
+# man pages render. Usage: install_test.sh BUILD_DIR
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+"$prefix/bin/songlib" --version | grep -q '^songlib '
+work="$prefix/work"
+mkdir -p "$work/data"
+printf 'a.h\n' > "$work/data/!flist"
+printf 'const char a[] PROGMEM =\n"tune";\n' > "$work/data/a.h"
+(cd "$work" && "$prefix/bin/songpack" </dev/null >/dev/null)
+(cd "$work" && "$prefix/bin/songlib" check >/dev/null)
+[ "$(cd "$work" && "$prefix/bin/songlib" cat 0)" = tune ]
+
+for page in songpack songlib; do
+  file="$prefix/share/man/man1/$page.1"
+  [ -f "$file" ] || { echo "missing $file"; exit 1; }
+  if command -v man >/dev/null 2>&1; then
+    rendered=$(MANPAGER=cat MANWIDTH=80 man -l "$file" 2>&1)
+  else
+    rendered=$(groff -man -Tutf8 "$file" 2>&1)
+  fi
+  echo "$rendered" | grep -q 'EXIT STATUS' || { echo "$page.1 did not render: $rendered"; exit 1; }
+  # groff warns about roff it cannot read
+  if groff -man -Tutf8 -ww -z "$file" 2>&1 | grep -q .; then
+    groff -man -Tutf8 -ww -z "$file"
+    exit 1
+  fi
+done
+echo "install test passed"

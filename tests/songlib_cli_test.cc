@@ -1,0 +1,134 @@
+#include "songlib_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "library_file.h"
+
+namespace songpack {
+namespace {
+
+class SonglibCliTest : public ::testing::Test {
+ protected:
+  SonglibCliTest() {
+    SongDirectory directory;
+    directory.add_song("Minuet.h", 5);
+    directory.add_song("", 2);
+    directory.add_song("a-b.h", 0);
+    directory.add_song("A_B.H", 1);
+    files_["songlib.dat"] = directory.encode() + std::string("tune1\0ab\0\0z\0", 12);
+  }
+
+  int run(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    SonglibIo io{
+        [this](const std::string& path, uint64_t limit, std::string* head, uint64_t* size) {
+          auto it = files_.find(path);
+          if (it == files_.end()) return ENOENT;
+          *size = it->second.size();
+          *head = it->second.substr(0, limit);
+          return 0;
+        },
+        out_, err_, width_};
+    return run_songlib(args, io);
+  }
+
+  std::map<std::string, std::string> files_;
+  std::ostringstream out_, err_;
+  int width_ = 0;
+};
+
+TEST_F(SonglibCliTest, ListShowsEachFilledSlot) {
+  EXPECT_EQ(run({"list"}), SONGLIB_OK) << err_.str();
+  EXPECT_EQ(out_.str(),
+            "slot  name          offset  length  text\n"
+            "   0  minuet.h        1536       6  tune1\n"
+            "   1                  1542       3  ab\n"
+            "   2  a-b.h           1545       1  \n"
+            "   3  a_b.h           1546       2  z\n"
+            "4 of 96 slots used, 1548 bytes, 63988 bytes left below the offset limit of 65536\n");
+}
+
+TEST_F(SonglibCliTest, ListCutsPreviewsAndEscapes) {
+  SongDirectory directory;
+  std::string text = "\x1b[31m" + std::string(100, 'x');
+  directory.add_song("e\x1b.h", text.size());
+  files_["long.dat"] = directory.encode() + text + '\0';
+  EXPECT_EQ(run({"list", "long.dat"}), SONGLIB_OK);
+  EXPECT_NE(out_.str().find("e\\x1B.h"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("  \\x1B[31m" + std::string(29, 'x') + "...\n"), std::string::npos)
+      << out_.str();
+  width_ = 60;
+  EXPECT_EQ(run({"list", "long.dat"}), SONGLIB_OK);
+  EXPECT_NE(out_.str().find("  \\x1B[31m" + std::string(12, 'x') + "...\n"), std::string::npos)
+      << out_.str();
+}
+
+TEST_F(SonglibCliTest, CatBySlotAndByName) {
+  EXPECT_EQ(run({"cat", "0"}), SONGLIB_OK);
+  EXPECT_EQ(out_.str(), "tune1");
+  EXPECT_EQ(run({"cat", "MINUET.H"}), SONGLIB_OK);
+  EXPECT_EQ(out_.str(), "tune1");
+  EXPECT_EQ(run({"cat", "2"}), SONGLIB_OK);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(run({"cat", "9"}), SONGLIB_FAILED);
+  EXPECT_EQ(err_.str(), "songlib: songlib.dat: no song \"9\"\n");
+  EXPECT_EQ(run({"cat", "nope"}), SONGLIB_FAILED);
+}
+
+TEST_F(SonglibCliTest, HeaderNamesEachSlot) {
+  EXPECT_EQ(run({"header"}), SONGLIB_OK) << err_.str();
+  const std::string header = out_.str();
+  for (const char* line :
+       {"#define SONGLIB_DIRECTORY_SLOTS 96\n", "#define SONGLIB_ENTRY_SIZE 16\n",
+        "#define SONGLIB_NAME_FIELD_SIZE 12\n", "#define SONGLIB_HEADER_SIZE 1536\n",
+        "#define SONG_MINUET_H 0\n", "#define SONG_SLOT_1 1\n", "#define SONG_SLOT_2 2\n",
+        "#define SONG_SLOT_3 3\n", "#define SONGLIB_SONG_COUNT 4\n"}) {
+    EXPECT_NE(header.find(line), std::string::npos) << line << header;
+  }
+}
+
+TEST_F(SonglibCliTest, UsageAndErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err_start;
+  } cases[] = {
+      {{}, SONGLIB_USAGE, "songlib: no command given\nusage:"},
+      {{"play"}, SONGLIB_USAGE, "songlib: unknown command 'play'\nusage:"},
+      {{"list", "--fast"}, SONGLIB_USAGE, "songlib: unknown option '--fast'\nusage:"},
+      {{"check", "a", "b"}, SONGLIB_USAGE, "songlib: check: too many arguments\nusage:"},
+      {{"cat"}, SONGLIB_USAGE, "songlib: cat: which song? give a slot or a name\nusage:"},
+      {{"check", "missing.dat"},
+       SONGLIB_FAILED,
+       "songlib: missing.dat: cannot read: No such file or directory\n"},
+      {{"--version"}, SONGLIB_OK, ""},
+      {{"-h"}, SONGLIB_OK, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), c.status);
+    EXPECT_EQ(err_.str().substr(0, c.err_start.size()), c.err_start);
+  }
+  run({"--version"});
+  EXPECT_EQ(out_.str(), "songlib 1.0.0\n");
+}
+
+TEST_F(SonglibCliTest, BrokenFileFailsEveryCommandThatTrustsIt) {
+  files_["bad.dat"] = files_["songlib.dat"].substr(0, 1540);
+  EXPECT_EQ(run({"check", "bad.dat"}), SONGLIB_FAILED);
+  EXPECT_NE(out_.str().find("bad.dat: slot 1: the text (offset 1542, length 3) runs past the end"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_NE(err_.str().find("songlib: bad.dat: "), std::string::npos);
+  EXPECT_EQ(run({"list", "bad.dat"}), SONGLIB_FAILED);
+  EXPECT_NE(out_.str().find("(outside the file)"), std::string::npos);
+  EXPECT_EQ(run({"header", "bad.dat"}), SONGLIB_FAILED);
+  EXPECT_EQ(run({"cat", "1", "bad.dat"}), SONGLIB_FAILED);
+  EXPECT_EQ(err_.str(), "songlib: bad.dat: slot 1: the text lies outside the file\n");
+}
+
+}  // namespace
+}  // namespace songpack
