@@ -1,5 +1,6 @@
 #include "build_driver.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ enum class Pass { Sizing, Writing };
 
 class LibraryBuild {
  public:
-  LibraryBuild(FileSystem& files, Console& console) : files_(files), console_(console) {}
+  LibraryBuild(FileSystem& files, Console& console)
+      : files_(files), console_(console), scratch_(files) {}
   int run();
 
  private:
@@ -36,6 +38,7 @@ class LibraryBuild {
   SongDirectory directory_;
   std::vector<std::string> list_lines_;  // as the sizing pass read them
   std::unique_ptr<Replacement> library_;
+  ScratchFile scratch_;
   bool songs_failed_ = false;
 };
 
@@ -61,26 +64,19 @@ ByteFile LibraryBuild::open_library() {
 // when the scratch file fails, which stops the run.
 std::optional<uint64_t> LibraryBuild::extract(const std::string& line, Pass pass) {
   LineReader source(files_, SONG_FOLDER + line);
-  Extraction extraction = extract_song(source, files_);
-  if (extraction.outcome == ExtractionOutcome::ScratchFailed) {
-    stop(extraction.problem);
-    return std::nullopt;
-  }
-  uint64_t text_size = extraction.scratch.size();
+  Status problem = Status::ok();
+  ExtractionOutcome outcome = extract_song(source, scratch_, &problem);
   source.close();
-  Status closed = extraction.scratch.close();
-  if (!closed.is_ok()) {
-    stop(closed);
+  if (outcome == ExtractionOutcome::ScratchFailed) {
+    stop(problem);
     return std::nullopt;
   }
-  if (extraction.outcome != ExtractionOutcome::Extracted) {
+  if (outcome != ExtractionOutcome::Extracted) {
     songs_failed_ = true;
     // Said once: the writing pass meets the same problem again.
-    if (pass == Pass::Sizing) {
-      console_.report(extraction.problem.message() + "; packed as an empty song");
-    }
+    if (pass == Pass::Sizing) console_.report(problem.message() + "; packed as an empty song");
   }
-  return text_size;
+  return scratch_.text_size();
 }
 
 // Reports each way in which the list outgrows the format. Returns false when it does.
@@ -144,27 +140,24 @@ bool LibraryBuild::sizing_pass() {
   return fits;
 }
 
-// Copies the scratch file's `text_size` bytes behind what the library holds.
+// Copies the text in the scratch file, `text_size` bytes, and its zero byte behind what the
+// library holds.
 bool LibraryBuild::copy_scratch_into(ByteFile& library, uint64_t text_size) {
-  int error = 0;
-  std::unique_ptr<File> file = files_.open_for_reading(SCRATCH_PATH, &error);
-  if (!file) return stop(io_error(SCRATCH_PATH, "cannot open", error));
-  ByteFile scratch(std::move(file), SCRATCH_PATH);
-  std::string block(COPY_BLOCK_SIZE, '\0');
+  scratch_.rewind_text();
+  std::string block(static_cast<size_t>(std::min<uint64_t>(text_size, COPY_BLOCK_SIZE)), '\0');
   uint64_t left = text_size;
   while (left > 0) {
     size_t want = left < block.size() ? static_cast<size_t>(left) : block.size();
-    size_t got = scratch.read(block.data(), want);
-    if (!scratch.status().is_ok()) return stop(scratch.status());
-    if (got != want)
-      return stop(Status::error(std::string(SCRATCH_PATH) + ": changed while " +
-                                "songpack was copying it"));
+    size_t got = scratch_.read_text(block.data(), want);
+    if (!scratch_.status().is_ok()) return stop(scratch_.status());
+    if (got != want) {
+      return stop(
+          Status::error(std::string(SCRATCH_PATH) + ": changed while songpack was copying it"));
+    }
     library.write(block.data(), want);
     left -= want;
   }
   library.write("\0", 1);
-  Status closed = scratch.close();
-  if (!closed.is_ok()) return stop(closed);
   return library.status().is_ok() || stop(library.status());
 }
 

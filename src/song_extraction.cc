@@ -8,65 +8,55 @@ namespace {
 constexpr char DOUBLE_QUOTE = 34;
 constexpr char SEMICOLON = 59;
 
-ByteFile create_scratch(FileSystem& files) {
-  int error = 0;
-  std::unique_ptr<File> file = files.create_file(SCRATCH_PATH, &error);
-  if (!file) return ByteFile::failed(SCRATCH_PATH, "cannot create", error);
-  return ByteFile(std::move(file), SCRATCH_PATH);
-}
-
 }  // namespace
 
 bool copy_song_text(LineReader& source, ByteFile& text) {
   if (!source.skip_past_line_containing(SONG_MARKER)) return false;
-  std::string kept;
   while (!source.at_end()) {
-    LineReader::Piece piece = source.read_piece();
-    kept.clear();
-    for (char byte : piece.bytes) {
-      if (byte != DOUBLE_QUOTE && byte != SEMICOLON) kept += byte;
+    std::string_view piece = source.read_piece().bytes;
+    // Runs between dropped bytes go out whole.
+    size_t run_start = 0;
+    for (size_t at = 0; at < piece.size(); ++at) {
+      if (piece[at] != DOUBLE_QUOTE && piece[at] != SEMICOLON) continue;
+      text.write(piece.data() + run_start, at - run_start);
+      run_start = at + 1;
     }
-    text.write(kept);
+    text.write(piece.data() + run_start, piece.size() - run_start);
   }
   return true;
 }
 
-Extraction extract_song(LineReader& source, FileSystem& files) {
-  Extraction extraction;
-  auto fail = [&extraction](ExtractionOutcome outcome, Status problem) {
-    extraction.outcome = outcome;
-    extraction.problem = std::move(problem);
-  };
-  // Creating truncates, so the scratch file never keeps the tail of an older text even
-  // where the deletion fails; a failed deletion shows as a failed creation.
-  int ignored = 0;
-  files.delete_file(SCRATCH_PATH, &ignored);
-  extraction.scratch = create_scratch(files);
-  if (!extraction.scratch.is_open()) {
-    fail(ExtractionOutcome::ScratchFailed, extraction.scratch.status());
-    return extraction;
-  }
+ExtractionOutcome extract_song(LineReader& source, ScratchFile& scratch, Status* problem) {
+  *problem = scratch.start_text();
+  if (!problem->is_ok()) return ExtractionOutcome::ScratchFailed;
+  ExtractionOutcome outcome = ExtractionOutcome::Extracted;
   if (!source.is_open()) {
-    fail(ExtractionOutcome::SourceNotOpen, source.open_status());
-    return extraction;
+    outcome = ExtractionOutcome::SourceNotOpen;
+    *problem = source.open_status();
+  } else if (!copy_song_text(source, scratch.text())) {
+    outcome = ExtractionOutcome::NoMarker;
+    *problem = Status::error(printable(source.path()) + ": no line contains \"" +
+                             std::string(SONG_MARKER) + "\"");
   }
-  bool found = copy_song_text(source, extraction.scratch);
   if (!source.read_status().is_ok()) {
     // Part of a song is worse than none: the song is packed empty, and said so.
-    extraction.scratch.close();
-    extraction.scratch = create_scratch(files);
-    if (extraction.scratch.is_open()) {
-      fail(ExtractionOutcome::SourceUnreadable, source.read_status());
-    } else {
-      fail(ExtractionOutcome::ScratchFailed, extraction.scratch.status());
-    }
-  } else if (!extraction.scratch.status().is_ok()) {
-    fail(ExtractionOutcome::ScratchFailed, extraction.scratch.status());
-  } else if (!found) {
-    fail(ExtractionOutcome::NoMarker,
-         Status::error(printable(source.path()) + ": no line contains \"" +
-                       std::string(SONG_MARKER) + "\""));
+    outcome = ExtractionOutcome::SourceUnreadable;
+    *problem = source.read_status();
+    scratch.start_text();
   }
+  Status finished = scratch.finish_text();
+  if (!finished.is_ok()) {
+    *problem = finished;
+    return ExtractionOutcome::ScratchFailed;
+  }
+  return outcome;
+}
+
+Extraction extract_song(LineReader& source, FileSystem& files) {
+  ScratchFile scratch(files);
+  Extraction extraction;
+  extraction.outcome = extract_song(source, scratch, &extraction.problem);
+  extraction.scratch = std::move(scratch.text());
   return extraction;
 }
 

@@ -17,12 +17,11 @@
 #include "io/file_system.h"
 #include "io/line_reader.h"
 #include "io/status.h"
+#include "scratch_file.h"
 
 namespace songpack {
 
 constexpr std::string_view SONG_MARKER = "PROGMEM";
-/// The scratch file that holds one song text at a time, in the working directory.
-constexpr const char* SCRATCH_PATH = "tmp.txt";
 
 enum class ExtractionOutcome {
   Extracted,         // the scratch file holds the song text
@@ -43,6 +42,11 @@ struct Extraction {
 /// Deletes and re-creates the scratch file and fills it with the song text of `source`,
 /// which the caller opened and closes afterwards. The scratch file is handed back open.
 Extraction extract_song(LineReader& source, FileSystem& files);
+
+/// The same for a scratch file that stays open from song to song: afterwards it holds
+/// exactly the song text of `source`. `*problem` tells what went wrong for every outcome
+/// but Extracted.
+ExtractionOutcome extract_song(LineReader& source, ScratchFile& scratch, Status* problem);
 
 /// The song text of `source`'s remaining bytes after the marker line, for callers that
 /// want it in memory. Returns false when no line contains the marker.

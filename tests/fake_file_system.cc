@@ -45,6 +45,16 @@ class FakeFile : public File {
     return 0;
   }
 
+  int seek(uint64_t offset) override {
+    position_ = static_cast<size_t>(offset);
+    return 0;
+  }
+
+  int truncate(uint64_t bytes) override {
+    fs_.files_.at(path_).resize(static_cast<size_t>(bytes));
+    return 0;
+  }
+
   int close() override {
     auto fault = fs_.close_errors_.find(path_);
     return fault == fs_.close_errors_.end() ? 0 : fault->second;

@@ -25,6 +25,7 @@ ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
   file_ = std::move(other.file_);
   name_ = std::move(other.name_);
   held_ = std::move(other.held_);
+  position_ = other.position_;
   status_ = other.status_;
   other.untrack();
   if (file_) track();
@@ -39,6 +40,7 @@ void ByteFile::fail(std::string_view action, int error_number) {
 
 void ByteFile::write(const char* data, size_t n) {
   if (!file_) return;
+  position_ += n;
   if (held_.size() + n > WRITE_BUFFER_SIZE) flush();
   if (n >= WRITE_BUFFER_SIZE) {
     if (int error = file_->write(data, n)) fail("cannot write", error);
@@ -70,7 +72,21 @@ size_t ByteFile::read(char* dest, size_t n) {
     done += static_cast<size_t>(count);
   }
   std::memset(dest + done, 0, n - done);
+  position_ += done;
   return done;
+}
+
+void ByteFile::seek(uint64_t offset) {
+  if (!file_) return;
+  flush();
+  if (int error = file_->seek(offset)) fail("cannot seek", error);
+  position_ = offset;
+}
+
+void ByteFile::truncate(uint64_t bytes) {
+  if (!file_) return;
+  flush();
+  if (int error = file_->truncate(bytes)) fail("cannot truncate", error);
 }
 
 uint64_t ByteFile::size() {

@@ -42,11 +42,17 @@ class ByteFile : public OpenFile {
   size_t read(char* dest, size_t n);
   /// The file's length, every byte written so far included. 0 when not open.
   uint64_t size();
+  /// Moves the position to `offset`, after writing what is held.
+  void seek(uint64_t offset);
+  /// Cuts the file to `bytes`, after writing what is held; the position stays.
+  void truncate(uint64_t bytes);
   /// Writes what is held. Returns the first failure so far, or ok.
   Status flush();
   /// Flushes held writes and releases the file. Returns the first failure of this file's
   /// life, so that a lost write is not mistaken for success.
   Status close() override;
+  /// The position: where the next read or write takes place.
+  uint64_t position() const { return position_; }
   /// The first failure so far, or ok.
   const Status& status() const { return status_; }
 
@@ -56,6 +62,7 @@ class ByteFile : public OpenFile {
   std::unique_ptr<File> file_;
   std::string name_;
   std::string held_;
+  uint64_t position_ = 0;
   Status status_ = Status::ok();
 };
 

@@ -23,6 +23,10 @@ class File {
   virtual int write(const char* src, size_t n) = 0;
   /// The file's length in bytes. Returns 0 or an errno value.
   virtual int size(uint64_t* bytes) = 0;
+  /// Moves the position to `offset`. Returns 0 or an errno value.
+  virtual int seek(uint64_t offset) = 0;
+  /// Cuts the file to `bytes`; the position stays. Returns 0 or an errno value.
+  virtual int truncate(uint64_t bytes) = 0;
   /// Releases the file. Returns 0 or the errno value of the failure. Called at most once.
   virtual int close() = 0;
 };

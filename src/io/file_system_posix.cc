@@ -50,6 +50,17 @@ class PosixFile : public File {
     return 0;
   }
 
+  int seek(uint64_t offset) override {
+    return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+  }
+
+  int truncate(uint64_t bytes) override {
+    for (;;) {
+      if (ftruncate(fd_, static_cast<off_t>(bytes)) == 0) return 0;
+      if (errno != EINTR) return errno;
+    }
+  }
+
   int close() override {
     int fd = fd_;
     fd_ = -1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/marker_scan.h"
+
 namespace songpack {
 namespace {
 
@@ -32,7 +34,8 @@ LineReader::LineReader(FileSystem& files, const std::string& path, size_t buffer
     open_status_ = io_error(path_, "cannot open", error);
     return;
   }
-  buffer_.resize(std::max(buffer_size, MIN_BUFFER_SIZE));
+  capacity_ = std::max(buffer_size, MIN_BUFFER_SIZE);
+  buffer_.reset(new char[capacity_]);  // not zeroed: only bytes read are ever looked at
   no_more_input_ = false;
   track();
 }
@@ -45,37 +48,47 @@ Status LineReader::close() {
     file_.reset();
     untrack();
   }
-  buffer_.clear();
-  buffer_.shrink_to_fit();
-  begin_ = end_ = 0;
+  buffer_.reset();
+  capacity_ = 0;
+  begin_ = end_ = checked_end_ = 0;
   no_more_input_ = true;
   return Status::ok();
 }
 
 void LineReader::refill() {
+  read_more();
+  check_for_end_byte();
+}
+
+void LineReader::read_more() {
   if (no_more_input_) return;
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
+    checked_end_ = checked_end_ > begin_ ? checked_end_ - begin_ : 0;
     begin_ = 0;
   }
   int error = 0;
-  long count = file_->read(buffer_.data() + end_, buffer_.size() - end_, &error);
+  long count = file_->read(buffer_.get() + end_, capacity_ - end_, &error);
   if (count < 0) {
     read_status_ = io_error(path_, "cannot read", error);
     no_more_input_ = true;
-    return;
-  }
-  if (count == 0) {
+  } else if (count == 0) {
     no_more_input_ = true;
-    return;
+  } else {
+    end_ += static_cast<size_t>(count);
   }
-  char* fresh = buffer_.data() + end_;
-  if (const void* stop = std::memchr(fresh, CTRL_Z, static_cast<size_t>(count))) {
-    count = static_cast<const char*>(stop) - fresh;
-    no_more_input_ = true;
+}
+
+void LineReader::check_for_end_byte() {
+  if (checked_end_ < end_) {
+    const char* from = buffer_.get() + checked_end_;
+    if (const void* stop = std::memchr(from, CTRL_Z, end_ - checked_end_)) {
+      end_ = static_cast<size_t>(static_cast<const char*>(stop) - buffer_.get());
+      no_more_input_ = true;
+    }
   }
-  end_ += static_cast<size_t>(count);
+  checked_end_ = end_;
 }
 
 bool LineReader::at_end() {
@@ -89,16 +102,16 @@ std::string_view LineReader::take(size_t from, size_t to, size_t strip_crs) {
     --stop;
     --strip_crs;
   }
-  return std::string_view(buffer_.data() + from, stop - from);
+  return std::string_view(buffer_.get() + from, stop - from);
 }
 
 LineReader::Piece LineReader::read_piece() {
   for (;;) {
     if (at_end()) return {std::string_view(), true};
     size_t from = begin_;
-    const char* start = buffer_.data() + from;
+    const char* start = buffer_.get() + from;
     if (const void* lf = std::memchr(start, LF, end_ - from)) {
-      size_t at = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data());
+      size_t at = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get());
       begin_ = at + 1;
       return {take(from, at, CRS_BEFORE_LF), true};
     }
@@ -129,29 +142,44 @@ void LineReader::read_line(std::string& line) {
 }
 
 bool LineReader::skip_past_line_containing(std::string_view marker) {
-  const size_t overlap = marker.empty() ? 0 : marker.size() - 1;
+  if (!is_open()) return false;
+  const size_t overlap = marker.size() - 1;
+  // The bytes read here are searched for the marker and for Ctrl+Z in one pass.
   for (;;) {
-    if (at_end()) return false;
-    const char* start = buffer_.data() + begin_;
-    const void* found = memmem(start, end_ - begin_, marker.data(), marker.size());
-    if (found) {
-      begin_ = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
+    if (begin_ == end_) {
+      if (no_more_input_) return false;
+      read_more();
+      continue;
+    }
+    bool found_stop = false;
+    size_t at =
+        find_marker_or_byte(buffer_.get() + begin_, end_ - begin_, marker, CTRL_Z, &found_stop);
+    if (found_stop) {
+      end_ = checked_end_ = begin_ = begin_ + at;
+      no_more_input_ = true;
+      return false;
+    }
+    if (at < end_ - begin_) {
+      begin_ += at;
+      checked_end_ = begin_;  // what follows the marker is yet to be checked
+      check_for_end_byte();
       break;
     }
+    checked_end_ = end_;
     if (no_more_input_) {
       begin_ = end_;
       return false;
     }
     // A marker may straddle the end of the buffer: keep its possible start.
-    begin_ = std::max(begin_, end_ - std::min(end_, overlap));
-    refill();
+    begin_ = std::max(begin_, end_ - std::min(end_ - begin_, overlap));
+    read_more();
   }
   // Consume the rest of the marker line.
   for (;;) {
     if (at_end()) return true;
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffer_.get() + begin_;
     if (const void* lf = std::memchr(start, LF, end_ - begin_)) {
-      begin_ = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data()) + 1;
+      begin_ = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get()) + 1;
       return true;
     }
     begin_ = end_;

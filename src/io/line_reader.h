@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "io/file_system.h"
 #include "io/open_files.h"
@@ -21,7 +20,7 @@ namespace songpack {
 
 class LineReader : public OpenFile {
  public:
-  static constexpr size_t DEFAULT_BUFFER_SIZE = 64 * 1024;
+  static constexpr size_t DEFAULT_BUFFER_SIZE = 128 * 1024;
   static constexpr size_t MIN_BUFFER_SIZE = 16;
 
   /// A run of bytes of the current line; `ends_line` is set on the line's last run.
@@ -66,15 +65,21 @@ class LineReader : public OpenFile {
 
  private:
   void refill();
+  /// Reads more bytes behind end_ without looking at them.
+  void read_more();
+  /// Ends the file at the first Ctrl+Z in [checked_end_, end_).
+  void check_for_end_byte();
   std::string_view take(size_t from, size_t to, size_t strip_crs);
 
   std::unique_ptr<File> file_;
   std::string path_;
   Status open_status_ = Status::ok();
   Status read_status_ = Status::ok();
-  std::vector<char> buffer_;
-  size_t begin_ = 0;  // next unread byte
-  size_t end_ = 0;    // end of the bytes read so far
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
+  size_t begin_ = 0;        // next unread byte
+  size_t end_ = 0;          // end of the bytes read so far
+  size_t checked_end_ = 0;  // bytes before this are known to hold no Ctrl+Z
   bool no_more_input_ = true;
 };
 

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Writes the benchmark's song folders into DIR: typical, heavy and long."""
+import os
+import sys
+
+MIB = 1 << 20
+
+
+def melody(length, seed):
+    notes = ["c", "d", "e", "f", "g", "a", "b", "8c6", "4g", "16e", "p", "2d"]
+    body = "bench%d:d=4,o=5,b=120:" % seed
+    i = seed
+    while len(body) < length:
+        body += notes[i % len(notes)] + ","
+        i += 7
+    return body[:length]
+
+
+def quoted_lines(text, width=60):
+    """The melody as quoted header lines, the last one ending with a semicolon."""
+    parts = [text[i:i + width] for i in range(0, len(text), width)] or [""]
+    lines = ['  "%s"' % part for part in parts]
+    lines[-1] += ";"
+    return lines
+
+
+def write_folder(root, name, songs):
+    data = os.path.join(root, name, "data")
+    os.makedirs(data, exist_ok=True)
+    with open(os.path.join(data, "!flist"), "w", newline="") as song_list:
+        for song_name, _ in songs:
+            song_list.write(song_name + "\n")
+    for song_name, write in songs:
+        with open(os.path.join(data, song_name), "wb") as source:
+            write(source)
+
+
+def typical(index):
+    def write(out):
+        lines = ["// Song %d for the benchmark" % index, "// (c) nobody, free to use"]
+        lines += ["// line %d of the comment block" % n for n in range(20)]
+        lines += ["#include <avr/pgmspace.h>", "", "const char song%d[] PROGMEM =" % index]
+        lines += quoted_lines(melody(600, index), width=100)
+        lines += [""] * (30 - len(lines))
+        out.write(("\n".join(lines) + "\n").encode())
+    return write
+
+
+def heavy(index):
+    def write(out):
+        comment = ("// " + "licence text " * 5)[:58].encode() + b"\r\n"  # 60 bytes
+        block = comment * (MIB // len(comment))
+        written = 0
+        while written + len(block) <= 4 * MIB:
+            out.write(block)
+            written += len(block)
+        out.write(comment * ((4 * MIB - written) // len(comment)))
+        out.write(b"const char song[] PROGMEM =\r\n")
+        out.write(("\r\n".join(quoted_lines(melody(600, index))) + "\r\n").encode())
+    return write
+
+
+def long_lines(index, pre_marker, melody_length):
+    def write(out):
+        chunk = b"x" * MIB
+        for _ in range(pre_marker // MIB):
+            out.write(chunk)
+        out.write(b"x" * (pre_marker % MIB))
+        out.write(b"\nconst char song[] PROGMEM =\n")
+        out.write(b'"' + melody(melody_length, index).encode() + b'";\n')
+    return write
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: generate.py DIR")
+    root = sys.argv[1]
+    write_folder(root, "typical", [("song%02d.h" % i, typical(i)) for i in range(96)])
+    write_folder(root, "heavy", [("song%02d.h" % i, heavy(i)) for i in range(96)])
+    songs = [("wide%d.h" % i, long_lines(i, 50 * 1000 * 1000, 600)) for i in range(8)]
+    songs.append(("melody.h", long_lines(8, 100, 60000)))
+    write_folder(root, "long", songs)
+
+
+if __name__ == "__main__":
+    main()

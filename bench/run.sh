@@ -1,0 +1,7 @@
+#!/bin/sh
+# Builds songpack for speed and runs the benchmark: bench/run.sh [REPEATS]
+set -eu
+cd "$(dirname "$0")/.."
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DSONGPACK_TESTS=OFF >/dev/null
+cmake --build build-release -j --target songpack >/dev/null
+exec python3 bench/run.py build-release/songpack "${1:-5}"
