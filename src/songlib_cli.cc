@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
@@ -138,7 +139,9 @@ bool Songlib::load(const std::string& path, Loaded* loaded) {
   loaded->path = path;
   uint64_t size = 0;
   if (int error = io_.load(path, LIBRARY_READ_LIMIT, &loaded->head, &size)) {
-    fail(io_error(path, "cannot read", error).message());
+    // The loader refuses FIFOs and devices, which could block or never end, with EINVAL.
+    fail(error == EINVAL ? printable(path) + ": cannot read: not a regular file"
+                         : io_error(path, "cannot read", error).message());
     return false;
   }
   loaded->bytes = {loaded->head, size};

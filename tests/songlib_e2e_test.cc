@@ -141,7 +141,7 @@ TEST_F(SonglibTest, BadInputGetsAClearMessage) {
       {"cut.dat", "songlib: cut.dat: 2 rules broken\n"},
       {"big.dat", "songlib: big.dat: 1 rule broken\n"},
       {"dir.dat", "songlib: dir.dat: cannot read: Is a directory\n"},
-      {"fifo.dat", "songlib: fifo.dat: cannot read: Invalid argument\n"},
+      {"fifo.dat", "songlib: fifo.dat: cannot read: not a regular file\n"},
       {"none.dat", "songlib: none.dat: cannot read: No such file or directory\n"},
   };
   for (const Case& c : cases) {
