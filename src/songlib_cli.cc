@@ -308,34 +308,40 @@ int Songlib::header(const Loaded& library) {
 }
 
 int Songlib::run(const std::vector<std::string>& args) {
-  if (args.empty()) return usage("no command given");
-  const std::string& command = args[0];
-  if (command == "-h" || command == "--help") {
+  // Options may stand anywhere; "--" ends them.
+  bool json = false, help = false, version = false, options_done = false;
+  std::vector<std::string> operands;
+  for (const std::string& arg : args) {
+    if (options_done || arg.size() < 2 || arg[0] != '-') {
+      operands.push_back(arg);
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--json") {
+      json = true;
+    } else if (arg == "-h" || arg == "--help") {
+      help = true;
+    } else if (arg == "--version") {
+      version = true;
+    } else {
+      return usage("unknown option '" + printable(arg) + "'");
+    }
+  }
+  if (help) {
     io_.out << USAGE << HELP;
     return SONGLIB_OK;
   }
-  if (command == "--version") {
+  if (version) {
     io_.out << "songlib " << SONGLIB_VERSION << "\n";
     return SONGLIB_OK;
   }
-  bool json = false;
-  std::vector<std::string> operands;
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--json" && command == "list") {
-      json = true;
-    } else if (args[i] == "-h" || args[i] == "--help") {
-      io_.out << USAGE << HELP;
-      return SONGLIB_OK;
-    } else if (args[i].size() > 1 && args[i][0] == '-' && args[i] != "--") {
-      return usage("unknown option '" + printable(args[i]) + "'");
-    } else if (args[i] != "--") {
-      operands.push_back(args[i]);
-    }
-  }
-  size_t needed = command == "cat" ? 1 : 0;
+  if (operands.empty()) return usage("no command given");
+  const std::string command = operands[0];
+  operands.erase(operands.begin());
   if (command != "list" && command != "check" && command != "cat" && command != "header") {
     return usage("unknown command '" + printable(command) + "'");
   }
+  if (json && command != "list") return usage("--json goes with list");
+  size_t needed = command == "cat" ? 1 : 0;
   if (operands.size() < needed) return usage(command + ": which song? give a slot or a name");
   if (operands.size() > needed + 1) return usage(command + ": too many arguments");
   std::string path = operands.size() > needed ? operands.back() : DEFAULT_FILE;

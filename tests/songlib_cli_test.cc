@@ -105,6 +105,9 @@ TEST_F(SonglibCliTest, UsageAndErrors) {
       {{"check", "missing.dat"},
        SONGLIB_FAILED,
        "songlib: missing.dat: cannot read: No such file or directory\n"},
+      {{"check", "--json"}, SONGLIB_USAGE, "songlib: --json goes with list\nusage:"},
+      {{"--json", "list"}, SONGLIB_OK, ""},
+      {{"cat", "--", "-1"}, SONGLIB_FAILED, "songlib: songlib.dat: no song \"-1\"\n"},
       {{"--version"}, SONGLIB_OK, ""},
       {{"-h"}, SONGLIB_OK, ""},
   };
