@@ -146,8 +146,12 @@ std::optional<size_t> find_song(const LibraryCheck& check, std::string_view key)
   return std::nullopt;
 }
 
+uint64_t offset_room(const LibraryCheck& check) {
+  return check.next_offset <= MAX_OFFSET ? MAX_OFFSET + 1 - check.next_offset : 0;
+}
+
 std::string library_summary(const LibraryCheck& check) {
-  uint64_t room = check.next_offset <= MAX_OFFSET ? MAX_OFFSET + 1 - check.next_offset : 0;
+  uint64_t room = offset_room(check);
   return std::to_string(check.songs.size()) + " of " + std::to_string(DIRECTORY_SLOTS) +
          " slots used, " + std::to_string(check.file_size) + " bytes, " + std::to_string(room) +
          " bytes left below the offset limit of " + std::to_string(MAX_OFFSET + 1);

@@ -65,6 +65,9 @@ std::optional<std::string_view> song_text(const LibraryBytes& bytes, const Direc
 /// "Minuet.h" finds "minuet.h"), the first slot of that name. Nothing if there is none.
 std::optional<size_t> find_song(const LibraryCheck& check, std::string_view key);
 
+/// How many offsets are left for further texts: a text may start at MAX_OFFSET at the most.
+uint64_t offset_room(const LibraryCheck& check);
+
 /// "<n> of 96 slots used, <size> bytes, <room> bytes of offsets left": how full the file is.
 std::string library_summary(const LibraryCheck& check);
 

@@ -1,21 +1,15 @@
 #include "songlib_cli.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstring>
-#include <map>
-#include <set>
 
 #include "io/status.h"
 #include "library_check.h"
+#include "library_listing.h"
 
 namespace songpack {
 namespace {
 
 constexpr const char* DEFAULT_FILE = "songlib.dat";
-constexpr size_t PREVIEW_WITHOUT_TERMINAL = 40;
-constexpr size_t NARROWEST_PREVIEW = 8;
 
 const char USAGE[] =
     "usage: songlib list [--json] [FILE]\n"
@@ -70,71 +64,6 @@ class Songlib {
   SonglibIo& io_;
 };
 
-bool valid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t extra = lead < 0x80   ? 0
-                   : lead < 0xC2 ? 9
-                   : lead < 0xE0 ? 1
-                   : lead < 0xF0 ? 2
-                   : lead < 0xF5 ? 3
-                                 : 9;
-    if (extra == 9 || (extra > 0 && i + extra >= text.size())) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + k]);
-      // The second byte also rules out overlong forms, surrogates and code points past
-      // U+10FFFF.
-      unsigned char low = 0x80, high = 0xBF;
-      if (k == 1 && lead == 0xE0) low = 0xA0;
-      if (k == 1 && lead == 0xED) high = 0x9F;
-      if (k == 1 && lead == 0xF0) low = 0x90;
-      if (k == 1 && lead == 0xF4) high = 0x8F;
-      if (next < low || next > high) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
-std::string quote_json(std::string_view bytes) {
-  // Bytes that are not valid UTF-8 cannot stand in JSON text; they are given as the code
-  // points of the same value, so that every byte still shows.
-  const bool raw_high = valid_utf8(bytes);
-  std::string out = "\"";
-  for (unsigned char c : bytes) {
-    char escape[8];
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && !raw_high)) {
-      std::snprintf(escape, sizeof escape, "\\u%04X", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-std::string pad_left(const std::string& text, size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string pad_right(const std::string& text, size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-// The start of a text in printable form, at most `width` characters.
-std::string preview(std::string_view text, size_t width) {
-  std::string shown = printable(text);
-  if (shown.size() <= width) return shown;
-  shown.resize(width > 3 ? width - 3 : 0);
-  // Never cut an escape in half.
-  size_t escape = shown.rfind("\\x");
-  if (escape != std::string::npos && shown.size() - escape < 4) shown.resize(escape);
-  return shown + "...";
-}
-
 bool Songlib::load(const std::string& path, Loaded* loaded) {
   loaded->path = path;
   uint64_t size = 0;
@@ -163,55 +92,13 @@ void Songlib::print_notes(const Loaded& library) {
 int Songlib::list(const Loaded& library, bool json) {
   const LibraryCheck& check = library.check;
   if (json) {
-    io_.out << "{\"file\": " << quote_json(library.path)
-            << ", \"sound\": " << (check.sound() ? "true" : "false")
-            << ", \"slots\": " << DIRECTORY_SLOTS << ", \"songs\": [";
-    const char* separator = "";
-    for (const LibrarySong& song : check.songs) {
-      std::optional<std::string_view> text = song_text(library.bytes, song.entry);
-      io_.out << separator << "\n  {\"slot\": " << song.slot
-              << ", \"name\": " << quote_json(song.name) << ", \"offset\": " << song.entry.offset
-              << ", \"length\": " << song.entry.length
-              << ", \"text\": " << (text ? quote_json(*text) : "null") << "}";
-      separator = ",";
-    }
-    uint64_t room = check.next_offset <= MAX_OFFSET ? MAX_OFFSET + 1 - check.next_offset : 0;
-    io_.out << "\n], \"used\": " << check.songs.size() << ", \"bytes\": " << check.file_size
-            << ", \"offset_room\": " << room << ", \"shared_names\": [";
-    separator = "";
-    for (const auto& [first, second] : check.shared_names) {
-      io_.out << separator << "[" << first << ", " << second << "]";
-      separator = ", ";
-    }
-    io_.out << "], \"problems\": [";
-    separator = "";
-    for (const Finding& finding : check.findings) {
-      io_.out << separator << "{\"slot\": "
-              << (finding.slot ? std::to_string(*finding.slot) : std::string("null"))
-              << ", \"problem\": " << quote_json(finding.what) << "}";
-      separator = ", ";
-    }
-    io_.out << "]}\n";
+    write_listing_json(io_.out, library.path, library.bytes, check);
   } else if (check.has_directory) {
-    const std::string head = "slot  name          offset  length  ";
-    size_t width =
-        io_.terminal_width > 0
-            ? std::max(NARROWEST_PREVIEW, static_cast<size_t>(io_.terminal_width) - head.size() - 1)
-            : PREVIEW_WITHOUT_TERMINAL;
-    io_.out << head << "text\n";
-    for (const LibrarySong& song : check.songs) {
-      std::optional<std::string_view> text = song_text(library.bytes, song.entry);
-      io_.out << pad_left(std::to_string(song.slot), 4) << "  "
-              << pad_right(printable(song.name), 12) << "  "
-              << pad_left(std::to_string(song.entry.offset), 6) << "  "
-              << pad_left(std::to_string(song.entry.length), 6) << "  "
-              << (text ? preview(*text, width) : "(outside the file)") << "\n";
-    }
-    io_.out << library_summary(check) << "\n";
+    write_listing_table(io_.out, library.bytes, check, io_.terminal_width);
     print_notes(library);
   }
   if (!check.sound()) {
-    return fail(library.path + ": breaks the library format; 'songlib check' tells how");
+    return fail(printable(library.path) + ": breaks the library format; 'songlib check' tells how");
   }
   return SONGLIB_OK;
 }
@@ -249,61 +136,11 @@ int Songlib::cat(const Loaded& library, const std::string& key) {
   return SONGLIB_FAILED;
 }
 
-// A C identifier from a slot name: SONG_ and the name upper-cased, with every other byte
-// than a letter or digit made an underscore.
-std::string identifier_for(const std::string& name) {
-  std::string id = "SONG_";
-  for (unsigned char c : name) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    id += plain ? static_cast<char>(std::toupper(c)) : '_';
-  }
-  return id;
-}
-
 int Songlib::header(const Loaded& library) {
-  const LibraryCheck& check = library.check;
-  if (!check.sound()) {
+  if (!library.check.sound()) {
     return fail(printable(library.path) + ": breaks the library format; 'songlib check' tells how");
   }
-  // Names that are empty or clash, also with the numbered form, get the slot number.
-  std::map<std::string, int> uses;
-  for (const LibrarySong& song : check.songs) ++uses[identifier_for(song.name)];
-  auto numbered = [](size_t slot) { return "SONG_SLOT_" + std::to_string(slot); };
-  std::set<std::string> numbered_ids;
-  std::vector<std::string> ids;
-  for (const LibrarySong& song : check.songs) {
-    std::string id = identifier_for(song.name);
-    if (song.name.empty() || uses[id] > 1) {
-      id = numbered(song.slot);
-      numbered_ids.insert(id);
-    }
-    ids.push_back(id);
-  }
-  for (size_t i = 0; i < ids.size(); ++i) {
-    if (ids[i] != numbered(check.songs[i].slot) && numbered_ids.count(ids[i])) {
-      ids[i] = numbered(check.songs[i].slot);
-    }
-  }
-
-  std::ostream& out = io_.out;
-  // The path goes into a comment: "*/" in it must not end the comment early.
-  std::string path = printable(library.path);
-  for (size_t at = path.find("*/"); at != std::string::npos; at = path.find("*/")) {
-    path.replace(at, 2, "*_/");
-  }
-  out << "/* Slots of the song library " << path << ", written by songlib " << SONGLIB_VERSION
-      << ". */\n";
-  out << "#ifndef SONGLIB_H\n#define SONGLIB_H\n\n";
-  out << "/* The format: a directory of slots, then the zero-terminated texts. */\n";
-  out << "#define SONGLIB_DIRECTORY_SLOTS " << DIRECTORY_SLOTS << "\n";
-  out << "#define SONGLIB_ENTRY_SIZE " << ENTRY_SIZE << "\n";
-  out << "#define SONGLIB_NAME_FIELD_SIZE " << NAME_FIELD_SIZE << "\n";
-  out << "#define SONGLIB_HEADER_SIZE " << HEADER_SIZE << "\n\n";
-  out << "/* Slot index of each song. */\n";
-  for (size_t i = 0; i < ids.size(); ++i) {
-    out << "#define " << ids[i] << " " << check.songs[i].slot << "\n";
-  }
-  out << "\n#define SONGLIB_SONG_COUNT " << check.songs.size() << "\n\n#endif\n";
+  write_c_header(io_.out, library.path, library.check);
   return SONGLIB_OK;
 }
 

@@ -1,0 +1,25 @@
+// What songlib prints about a library: the table of its slots, the same as JSON, and a C
+// header of its slots for the firmware.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "library_check.h"
+
+namespace songpack {
+
+/// A row per filled slot (slot, name, offset, length, the start of the text, escaped and cut
+/// to fit `terminal_width`, or to 40 characters when it is 0), then the summary line.
+void write_listing_table(std::ostream& out, const LibraryBytes& bytes, const LibraryCheck& check,
+                         int terminal_width);
+
+/// The same as one JSON document, with the broken rules and the shared names.
+void write_listing_json(std::ostream& out, const std::string& path, const LibraryBytes& bytes,
+                        const LibraryCheck& check);
+
+/// A C header: the format's constants and a #define per song giving its slot.
+/// REQUIRES: check.sound().
+void write_c_header(std::ostream& out, const std::string& library_path, const LibraryCheck& check);
+
+}  // namespace songpack
