@@ -1,5 +1,6 @@
 // End-to-end: the built songpack on real files in a temporary working directory, with
 // standard input from /dev/null.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -325,6 +326,17 @@ TEST_F(SongpackTest, LibraryGetsUsualPermissions) {
   struct stat info;
   ASSERT_EQ(stat((dir_ / "songlib.dat").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(SongpackTest, FailedOutputIsReportedButTheLibraryIsWritten) {
+  song("a.h", "tune");
+  dir_.write("data/!flist", "a.h\n");
+  RunOptions options;
+  options.in_child = [] { dup2(open("/dev/full", O_WRONLY), 1); };
+  RunResult result = run(options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "songpack: standard output: cannot write: No space left on device\n");
+  EXPECT_EQ(dir_.read("songlib.dat").substr(1536), std::string("tune\0", 5));
 }
 
 TEST_F(SongpackTest, LineEndsDoNotChangeTheLibrary) {
