@@ -18,7 +18,7 @@ void run_all_commands(const std::string& file) {
         [&file](const std::string&, uint64_t limit, std::string* head, uint64_t* size) {
           *size = file.size();
           *head = file.substr(0, limit);
-          return 0;
+          return songpack::Status::ok();
         },
         out, err, 80};
     std::vector<std::string> args = {command[0]};

@@ -128,14 +128,19 @@ std::optional<std::string_view> song_text(const LibraryBytes& bytes, const Direc
   return bytes.head.substr(entry.offset, entry.length - 1u);
 }
 
+const LibrarySong* song_in_slot(const LibraryCheck& check, size_t slot) {
+  for (const LibrarySong& song : check.songs) {
+    if (song.slot == slot) return &song;
+  }
+  return nullptr;
+}
+
 std::optional<size_t> find_song(const LibraryCheck& check, std::string_view key) {
   bool number = !key.empty() && key.size() <= 3 &&
                 std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (number) {
     size_t slot = std::stoul(std::string(key));
-    for (const LibrarySong& song : check.songs) {
-      if (song.slot == slot) return slot;
-    }
+    if (song_in_slot(check, slot)) return slot;
     return std::nullopt;
   }
   auto name = directory_name(key);

@@ -61,6 +61,9 @@ LibraryCheck check_library(const LibraryBytes& bytes);
 /// bytes read.
 std::optional<std::string_view> song_text(const LibraryBytes& bytes, const DirectoryEntry& entry);
 
+/// The filled slot `slot`, or null when that slot is empty or out of range.
+const LibrarySong* song_in_slot(const LibraryCheck& check, size_t slot);
+
 /// The slot that `key` names: a slot number, or a name (taken through the name rule, so
 /// "Minuet.h" finds "minuet.h"), the first slot of that name. Nothing if there is none.
 std::optional<size_t> find_song(const LibraryCheck& check, std::string_view key);

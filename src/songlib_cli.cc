@@ -1,7 +1,5 @@
 #include "songlib_cli.h"
 
-#include <cerrno>
-
 #include "io/status.h"
 #include "library_check.h"
 #include "library_listing.h"
@@ -67,10 +65,9 @@ class Songlib {
 bool Songlib::load(const std::string& path, Loaded* loaded) {
   loaded->path = path;
   uint64_t size = 0;
-  if (int error = io_.load(path, LIBRARY_READ_LIMIT, &loaded->head, &size)) {
-    // The loader refuses FIFOs and devices, which could block or never end, with EINVAL.
-    fail(error == EINVAL ? printable(path) + ": cannot read: not a regular file"
-                         : io_error(path, "cannot read", error).message());
+  Status loaded_status = io_.load(path, LIBRARY_READ_LIMIT, &loaded->head, &size);
+  if (!loaded_status.is_ok()) {
+    fail(loaded_status.message());
     return false;
   }
   loaded->bytes = {loaded->head, size};
@@ -80,12 +77,9 @@ bool Songlib::load(const std::string& path, Loaded* loaded) {
 
 void Songlib::print_notes(const Loaded& library) {
   for (const auto& [first, second] : library.check.shared_names) {
-    std::string name;
-    for (const LibrarySong& song : library.check.songs) {
-      if (song.slot == first) name = song.name;
-    }
     io_.out << "note: slots " << first << " and " << second << " share the name \""
-            << printable(name) << "\"; a lookup by name finds slot " << first << "\n";
+            << printable(song_in_slot(library.check, first)->name)
+            << "\"; a lookup by name finds slot " << first << "\n";
   }
 }
 
@@ -122,18 +116,15 @@ int Songlib::check(const Loaded& library) {
 int Songlib::cat(const Loaded& library, const std::string& key) {
   std::optional<size_t> slot = find_song(library.check, key);
   if (!slot) return fail(printable(library.path) + ": no song \"" + printable(key) + "\"");
-  for (const LibrarySong& song : library.check.songs) {
-    if (song.slot != *slot) continue;
-    std::optional<std::string_view> text = song_text(library.bytes, song.entry);
-    if (!text) {
-      return fail(printable(library.path) + ": slot " + std::to_string(*slot) +
-                  ": the text lies outside the file");
-    }
-    io_.out.write(text->data(), static_cast<std::streamsize>(text->size()));
-    io_.out.flush();
-    return io_.out ? SONGLIB_OK : fail("standard output: cannot write");
+  const LibrarySong* song = song_in_slot(library.check, *slot);
+  std::optional<std::string_view> text = song_text(library.bytes, song->entry);
+  if (!text) {
+    return fail(printable(library.path) + ": slot " + std::to_string(*slot) +
+                ": the text lies outside the file");
   }
-  return SONGLIB_FAILED;
+  io_.out.write(text->data(), static_cast<std::streamsize>(text->size()));
+  io_.out.flush();
+  return io_.out ? SONGLIB_OK : fail("standard output: cannot write");
 }
 
 int Songlib::header(const Loaded& library) {

@@ -9,16 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "io/status.h"
+
 namespace songpack {
 
 enum SonglibExit { SONGLIB_OK = 0, SONGLIB_FAILED = 1, SONGLIB_USAGE = 2 };
 
 constexpr const char* SONGLIB_VERSION = "1.0.0";
 
-/// Reads at most `limit` bytes of `path` into `*head` and its size into `*size`. Returns 0 or
-/// an errno value.
-using LibraryLoader =
-    std::function<int(const std::string& path, uint64_t limit, std::string* head, uint64_t* size)>;
+/// Reads at most `limit` bytes of `path` into `*head` and its size into `*size`. The failure
+/// names the file.
+using LibraryLoader = std::function<Status(const std::string& path, uint64_t limit,
+                                           std::string* head, uint64_t* size)>;
 
 struct SonglibIo {
   LibraryLoader load;

@@ -62,6 +62,12 @@ std::vector<std::string> TempDir::list() const {
   return names;
 }
 
+std::vector<std::string> TempDir::list_except(const std::string& name) const {
+  std::vector<std::string> names = list();
+  names.erase(std::remove(names.begin(), names.end(), name), names.end());
+  return names;
+}
+
 RunResult run_tool(const std::string& program, const std::string& dir, const RunOptions& options) {
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (pipe(out_pipe) || pipe(err_pipe) || pipe(in_pipe)) throw std::runtime_error("pipe");

@@ -26,6 +26,8 @@ class TempDir {
   bool exists(const std::string& relative) const;
   /// The names in the directory, sorted.
   std::vector<std::string> list() const;
+  /// The same without `name`, for checks that a folder is as it was but for that file.
+  std::vector<std::string> list_except(const std::string& name) const;
 
  private:
   std::string path_;

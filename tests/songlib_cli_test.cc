@@ -27,10 +27,10 @@ class SonglibCliTest : public ::testing::Test {
     SonglibIo io{
         [this](const std::string& path, uint64_t limit, std::string* head, uint64_t* size) {
           auto it = files_.find(path);
-          if (it == files_.end()) return ENOENT;
+          if (it == files_.end()) return io_error(path, "cannot read", ENOENT);
           *size = it->second.size();
           *head = it->second.substr(0, limit);
-          return 0;
+          return Status::ok();
         },
         out_, err_, width_};
     return run_songlib(args, io);

@@ -40,13 +40,6 @@ class SongpackTest : public ::testing::Test {
   void song(const std::string& name, const std::string& text) {
     dir_.write("data/" + name, song_source(text));
   }
-  // What the folder holds apart from the scratch file, for "left as it was" checks.
-  std::vector<std::string> names_but_scratch() {
-    std::vector<std::string> names = dir_.list();
-    names.erase(std::remove(names.begin(), names.end(), "tmp.txt"), names.end());
-    return names;
-  }
-
   TempDir dir_;
 };
 
@@ -289,9 +282,8 @@ TEST_F(SongpackTest, WritesPastTheFileSizeLimit) {
     EXPECT_EQ(result.err, c.message) << c.name;
     EXPECT_EQ(result.out.find("Songs are"), std::string::npos) << c.name;
     EXPECT_EQ(dir.read("songlib.dat"), "previous") << c.name;
-    std::vector<std::string> names = dir.list();
-    names.erase(std::remove(names.begin(), names.end(), "tmp.txt"), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"data", "songlib.dat"})) << c.name;
+    EXPECT_EQ(dir.list_except("tmp.txt"), (std::vector<std::string>{"data", "songlib.dat"}))
+        << c.name;
   }
 }
 

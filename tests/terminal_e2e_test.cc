@@ -273,9 +273,8 @@ TEST_F(TerminalTest, InterruptedRunLeavesThePreviousLibrary) {
     ASSERT_TRUE(run.wait()) << signal_number;
     EXPECT_EQ(run.signal(), signal_number);
     EXPECT_EQ(dir_.read("songlib.dat"), "previous library");
-    std::vector<std::string> names = dir_.list();
-    names.erase(std::remove(names.begin(), names.end(), "tmp.txt"), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"data", "songlib.dat"})) << signal_number;
+    EXPECT_EQ(dir_.list_except("tmp.txt"), (std::vector<std::string>{"data", "songlib.dat"}))
+        << signal_number;
   }
 }
 

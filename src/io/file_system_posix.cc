@@ -154,30 +154,27 @@ std::unique_ptr<Replacement> PosixFileSystem::create_replacement(const std::stri
   return std::make_unique<PosixReplacement>(target, name);
 }
 
-int read_file_head(const std::string& path, uint64_t limit, std::string* head, uint64_t* size) {
+Status read_file_head(const std::string& path, uint64_t limit, std::string* head, uint64_t* size) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) return io_error(path, "cannot read", errno);
+  PosixFile file(fd);
   struct stat info;
-  int failure = fstat(fd, &info) != 0    ? errno
-                : S_ISDIR(info.st_mode)  ? EISDIR
-                : !S_ISREG(info.st_mode) ? EINVAL
-                                         : 0;
-  if (failure == 0) {
-    *size = static_cast<uint64_t>(info.st_size);
-    head->assign(static_cast<size_t>(std::min<uint64_t>(limit, *size)), '\0');
-    PosixFile file(fd);
-    fd = -1;
-    size_t done = 0;
-    while (done < head->size()) {
-      long count = file.read(head->data() + done, head->size() - done, &failure);
-      if (count <= 0) break;
-      done += static_cast<size_t>(count);
-    }
-    head->resize(done);  // a file that shrank while being read is judged by what it held
-    file.close();
+  if (fstat(fd, &info) != 0) return io_error(path, "cannot read", errno);
+  if (S_ISDIR(info.st_mode)) return io_error(path, "cannot read", EISDIR);
+  if (!S_ISREG(info.st_mode))
+    return Status::error(printable(path) + ": cannot read: not a regular file");
+  *size = static_cast<uint64_t>(info.st_size);
+  head->assign(static_cast<size_t>(std::min<uint64_t>(limit, *size)), '\0');
+  size_t done = 0;
+  while (done < head->size()) {
+    int error = 0;
+    long count = file.read(head->data() + done, head->size() - done, &error);
+    if (count < 0) return io_error(path, "cannot read", error);
+    if (count == 0) break;
+    done += static_cast<size_t>(count);
   }
-  if (fd >= 0) ::close(fd);
-  return failure;
+  head->resize(done);  // a file that shrank while being read is judged by what it held
+  return Status::ok();
 }
 
 DeleteResult PosixFileSystem::delete_file(const std::string& path, int* error) {

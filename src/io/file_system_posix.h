@@ -2,6 +2,7 @@
 #pragma once
 
 #include "io/file_system.h"
+#include "io/status.h"
 
 namespace songpack {
 
@@ -14,8 +15,7 @@ class PosixFileSystem : public FileSystem {
 };
 
 /// Reads at most `limit` bytes of the regular file `path` into `*head` and its size into
-/// `*size`, without waiting on a FIFO or a device. Returns 0 or an errno value; a
-/// directory gives EISDIR and any other file that is not regular EINVAL.
-int read_file_head(const std::string& path, uint64_t limit, std::string* head, uint64_t* size);
+/// `*size`, without waiting on a FIFO or a device, which are refused as not regular files.
+Status read_file_head(const std::string& path, uint64_t limit, std::string* head, uint64_t* size);
 
 }  // namespace songpack
