@@ -32,6 +32,7 @@ class LibraryBuild {
   ByteFile open_library();
   bool stop(const Status& status);
   std::string list_line_label(size_t line_number, const std::string& line) const;
+  void report_warnings(const std::string& source_path, const std::vector<SourceWarning>& warnings);
 
   FileSystem& files_;
   Console& console_;
@@ -40,6 +41,7 @@ class LibraryBuild {
   std::unique_ptr<Replacement> library_;
   ScratchFile scratch_;
   bool songs_failed_ = false;
+  size_t songs_warned_ = 0;
 };
 
 bool LibraryBuild::stop(const Status& status) {
@@ -65,7 +67,10 @@ ByteFile LibraryBuild::open_library() {
 std::optional<uint64_t> LibraryBuild::extract(const std::string& line, Pass pass) {
   LineReader source(files_, SONG_FOLDER + line);
   Status problem = Status::ok();
-  ExtractionOutcome outcome = extract_song(source, scratch_, &problem);
+  // Warnings are said once, so the source is looked at in the sizing pass only.
+  SourceReview review;
+  ExtractionOutcome outcome =
+      extract_song(source, scratch_, &problem, pass == Pass::Sizing ? &review : nullptr);
   source.close();
   if (outcome == ExtractionOutcome::ScratchFailed) {
     stop(problem);
@@ -75,8 +80,20 @@ std::optional<uint64_t> LibraryBuild::extract(const std::string& line, Pass pass
     songs_failed_ = true;
     // Said once: the writing pass meets the same problem again.
     if (pass == Pass::Sizing) console_.report(problem.message() + "; packed as an empty song");
+  } else if (pass == Pass::Sizing) {
+    report_warnings(source.path(), review.finish());
   }
   return scratch_.text_size();
+}
+
+void LibraryBuild::report_warnings(const std::string& source_path,
+                                   const std::vector<SourceWarning>& warnings) {
+  if (warnings.empty()) return;
+  ++songs_warned_;
+  for (const SourceWarning& warning : warnings) {
+    console_.report(printable(source_path) + ":" + std::to_string(warning.line) +
+                    ": warning: " + warning.message);
+  }
 }
 
 // Reports each way in which the list outgrows the format. Returns false when it does.
@@ -197,16 +214,24 @@ bool LibraryBuild::writing_pass() {
 }
 
 int LibraryBuild::run() {
-  if (!sizing_pass() || !writing_pass()) {
+  bool built = sizing_pass() && writing_pass();
+  bool output_failed = false;
+  if (built) {
+    console_.print_text(CLOSING_TEXT, false);
+    console_.print_text(LIBRARY_PATH, true);
+    output_failed = console_.output_error() != 0;
+    if (output_failed) {
+      console_.report(
+          io_error("standard output", "cannot write", console_.output_error()).message());
+    }
+  } else {
     close_all_files();
-    return EXIT_FAILED;
   }
-  console_.print_text(CLOSING_TEXT, false);
-  console_.print_text(LIBRARY_PATH, true);
-  bool output_failed = console_.output_error() != 0;
-  if (output_failed) {
-    console_.report(io_error("standard output", "cannot write", console_.output_error()).message());
+  if (songs_warned_ > 0) {
+    console_.report("warning: " + std::to_string(songs_warned_) + " of " +
+                    std::to_string(list_lines_.size()) + " songs may not be what you meant");
   }
+  if (!built) return EXIT_FAILED;
   console_.wait_for_key();
   return songs_failed_ || output_failed ? EXIT_FAILED : EXIT_OK;
 }

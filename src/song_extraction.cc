@@ -10,10 +10,12 @@ constexpr char SEMICOLON = 59;
 
 }  // namespace
 
-bool copy_song_text(LineReader& source, ByteFile& text) {
-  if (!source.skip_past_line_containing(SONG_MARKER)) return false;
+bool copy_song_text(LineReader& source, ByteFile& text, SourceReview* review) {
+  if (!source.skip_past_line_containing(SONG_MARKER, review)) return false;
   while (!source.at_end()) {
-    std::string_view piece = source.read_piece().bytes;
+    LineReader::Piece read = source.read_piece();
+    if (review != nullptr) review->song_piece(read.bytes, read.ends_line);
+    std::string_view piece = read.bytes;
     // Runs between dropped bytes go out whole.
     size_t run_start = 0;
     for (size_t at = 0; at < piece.size(); ++at) {
@@ -26,14 +28,15 @@ bool copy_song_text(LineReader& source, ByteFile& text) {
   return true;
 }
 
-ExtractionOutcome extract_song(LineReader& source, ScratchFile& scratch, Status* problem) {
+ExtractionOutcome extract_song(LineReader& source, ScratchFile& scratch, Status* problem,
+                               SourceReview* review) {
   *problem = scratch.start_text();
   if (!problem->is_ok()) return ExtractionOutcome::ScratchFailed;
   ExtractionOutcome outcome = ExtractionOutcome::Extracted;
   if (!source.is_open()) {
     outcome = ExtractionOutcome::SourceNotOpen;
     *problem = source.open_status();
-  } else if (!copy_song_text(source, scratch.text())) {
+  } else if (!copy_song_text(source, scratch.text(), review)) {
     outcome = ExtractionOutcome::NoMarker;
     *problem = Status::error(printable(source.path()) + ": no line contains \"" +
                              std::string(SONG_MARKER) + "\"");

@@ -18,6 +18,7 @@
 #include "io/line_reader.h"
 #include "io/status.h"
 #include "scratch_file.h"
+#include "source_review.h"
 
 namespace songpack {
 
@@ -45,11 +46,12 @@ Extraction extract_song(LineReader& source, FileSystem& files);
 
 /// The same for a scratch file that stays open from song to song: afterwards it holds
 /// exactly the song text of `source`. `*problem` tells what went wrong for every outcome
-/// but Extracted.
-ExtractionOutcome extract_song(LineReader& source, ScratchFile& scratch, Status* problem);
+/// but Extracted. A review, when given, sees the whole source on the way.
+ExtractionOutcome extract_song(LineReader& source, ScratchFile& scratch, Status* problem,
+                               SourceReview* review = nullptr);
 
-/// The song text of `source`'s remaining bytes after the marker line, for callers that
-/// want it in memory. Returns false when no line contains the marker.
-bool copy_song_text(LineReader& source, ByteFile& text);
+/// Writes the song text of `source`'s remaining bytes after the marker line to `text`.
+/// Returns false when no line contains the marker.
+bool copy_song_text(LineReader& source, ByteFile& text, SourceReview* review = nullptr);
 
 }  // namespace songpack

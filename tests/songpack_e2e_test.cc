@@ -340,5 +340,45 @@ TEST_F(SongpackTest, LineEndsDoNotChangeTheLibrary) {
   EXPECT_EQ(dir_.read("songlib.dat").substr(1536), std::string("  ab  cd\0  ab  cd\0", 18));
 }
 
+TEST_F(SongpackTest, WarningsChangeNothingButStandardError) {
+  dir_.write("data/good.h",
+             "// good\r\nconst char g[] PROGMEM =\r\n  \"g:d=4,o=5,b=100:\"\r\n"
+             "  \"c,e\";\r\n");
+  dir_.write("data/oneline.h", "const char s[] PROGMEM = \"s:d=4,o=5,b=100:c\";\n#endif\n");
+  dir_.write("data/guard.h", "#ifndef G\n#define G\nconst char s[] PROGMEM =\n\"d,e\";\n#endif\n");
+  dir_.write("data/!flist", "good.h\noneline.h\nmissing.h\nguard.h\n");
+  RunResult result = run();
+  EXPECT_EQ(result.exit_status, 1);  // for the missing source only
+  EXPECT_EQ(result.err,
+            "songpack: data/oneline.h:1: warning: the line holding PROGMEM also holds quoted "
+            "text, which is not packed; put the quoted text on the lines after the line holding "
+            "PROGMEM\n"
+            "songpack: data/missing.h: cannot open: No such file or directory; packed as an "
+            "empty song\n"
+            "songpack: data/guard.h:5: warning: the source goes on after the song, whose "
+            "statement ends on line 4; everything after the song is packed into its text too\n"
+            "songpack: warning: 2 of 4 songs may not be what you meant\n");
+  std::string lines = "good.h\r\noneline.h\r\nmissing.h\r\nguard.h\r\n";
+  EXPECT_EQ(result.out, lines + lines + CLOSING);
+  EXPECT_EQ(dir_.read("songlib.dat").substr(1536),
+            std::string("  g:d=4,o=5,b=100:  c,e\0#endif\0\0d,e#endif\0", 42));
+  EXPECT_EQ(dir_.read("tmp.txt"), "d,e#endif");
+}
+
+TEST_F(SongpackTest, WarningsOnARefusedRunExplainIt) {
+  std::string code;
+  for (int i = 0; i < 3000; ++i) code += "int value_" + std::to_string(i) + " = 12345678;\n";
+  dir_.write("data/sketch.h", "// stored in PROGMEM\n" + code);
+  dir_.write("data/!flist", "sketch.h\n");
+  RunResult result = run();
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.err.find("data/sketch.h:1: warning: PROGMEM stands in a comment"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("too long for a library"), std::string::npos);
+  EXPECT_EQ(result.err.substr(result.err.rfind("songpack: ")),
+            "songpack: warning: 1 of 1 songs may not be what you meant\n");
+}
+
 }  // namespace
 }  // namespace songpack

@@ -141,9 +141,15 @@ void LineReader::read_line(std::string& line) {
   }
 }
 
-bool LineReader::skip_past_line_containing(std::string_view marker) {
+bool LineReader::skip_past_line_containing(std::string_view marker, SkipObserver* observer) {
   if (!is_open()) return false;
   const size_t overlap = marker.size() - 1;
+  auto pass_over = [&](size_t to) {
+    if (observer != nullptr && to > begin_) {
+      observer->skipped(std::string_view(buffer_.get() + begin_, to - begin_));
+    }
+    begin_ = to;
+  };
   // The bytes read here are searched for the marker and for Ctrl+Z in one pass.
   for (;;) {
     if (begin_ == end_) {
@@ -155,34 +161,36 @@ bool LineReader::skip_past_line_containing(std::string_view marker) {
     size_t at =
         find_marker_or_byte(buffer_.get() + begin_, end_ - begin_, marker, CTRL_Z, &found_stop);
     if (found_stop) {
-      end_ = checked_end_ = begin_ = begin_ + at;
+      pass_over(begin_ + at);
+      end_ = checked_end_ = begin_;
       no_more_input_ = true;
       return false;
     }
     if (at < end_ - begin_) {
-      begin_ += at;
+      pass_over(begin_ + at);
       checked_end_ = begin_;  // what follows the marker is yet to be checked
       check_for_end_byte();
       break;
     }
     checked_end_ = end_;
     if (no_more_input_) {
-      begin_ = end_;
+      pass_over(end_);
       return false;
     }
     // A marker may straddle the end of the buffer: keep its possible start.
-    begin_ = std::max(begin_, end_ - std::min(end_ - begin_, overlap));
+    pass_over(std::max(begin_, end_ - std::min(end_ - begin_, overlap)));
     read_more();
   }
+  if (observer != nullptr) observer->marker_found();
   // Consume the rest of the marker line.
   for (;;) {
     if (at_end()) return true;
     const char* start = buffer_.get() + begin_;
     if (const void* lf = std::memchr(start, LF, end_ - begin_)) {
-      begin_ = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get()) + 1;
+      pass_over(static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get()) + 1);
       return true;
     }
-    begin_ = end_;
+    pass_over(end_);
   }
 }
 

@@ -18,6 +18,16 @@
 
 namespace songpack {
 
+/// Sees the bytes that LineReader::skip_past_line_containing passes over, in file order, as
+/// they stand in the file (CRs included): the bytes before the marker, then, after
+/// marker_found(), the marker line from the marker to its end, its LF included.
+class SkipObserver {
+ public:
+  virtual ~SkipObserver() = default;
+  virtual void skipped(std::string_view bytes) = 0;
+  virtual void marker_found() = 0;
+};
+
 class LineReader : public OpenFile {
  public:
   static constexpr size_t DEFAULT_BUFFER_SIZE = 128 * 1024;
@@ -58,8 +68,8 @@ class LineReader : public OpenFile {
   Piece read_piece();
   /// Skips every line up to and including the first that contains `marker`, without
   /// splitting the file into lines on the way. Returns false, at the end of the file, when
-  /// no line contains it.
-  bool skip_past_line_containing(std::string_view marker);
+  /// no line contains it. An observer sees every byte passed over.
+  bool skip_past_line_containing(std::string_view marker, SkipObserver* observer = nullptr);
 
   Status close() override;
 
