@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "io/status.h"
+#include "rtttl.h"
+
 namespace songpack {
 namespace {
 
@@ -33,6 +36,7 @@ class Checker {
     read_slots();
     check_texts();
     check_size();
+    note_texts();
     find_shared_names();
     return check_;
   }
@@ -105,11 +109,45 @@ class Checker {
     }
   }
 
+  // Texts that a melody would not hold: nothing at all, or what C code is made of.
+  void note_texts() {
+    static const std::string_view CODE_SIGNS[] = {
+        "PROGMEM", "const ", "#include", "#define", "#endif", "//", "/*", "{", "}"};
+    for (const LibrarySong& song : check_.songs) {
+      std::optional<std::string_view> text = song_text(bytes_, song.entry);
+      if (!text) continue;
+      if (text->empty()) {
+        check_.notes.push_back({song.slot, "the text is empty"});
+        continue;
+      }
+      size_t first = std::string_view::npos;
+      std::string_view sign;
+      for (std::string_view candidate : CODE_SIGNS) {
+        size_t at = text->find(candidate);
+        if (at < first) {
+          first = at;
+          sign = candidate;
+        }
+      }
+      if (first != std::string_view::npos) {
+        check_.notes.push_back({song.slot, "the text looks like C code, not a melody: it holds \"" +
+                                               std::string(sign) + "\" at byte " +
+                                               std::to_string(first)});
+      }
+    }
+  }
+
   void find_shared_names() {
     std::map<std::string, size_t> first_slot;
     for (const LibrarySong& song : check_.songs) {
       auto [it, inserted] = first_slot.emplace(song.name, song.slot);
-      if (!inserted) check_.shared_names.emplace_back(it->second, song.slot);
+      if (inserted) continue;
+      check_.shared_names.emplace_back(it->second, song.slot);
+      check_.notes.push_back({std::nullopt, "slots " + std::to_string(it->second) + " and " +
+                                                std::to_string(song.slot) + " share the name \"" +
+                                                printable(song.name) +
+                                                "\"; a lookup by name finds slot " +
+                                                std::to_string(it->second)});
     }
   }
 
@@ -120,6 +158,23 @@ class Checker {
 }  // namespace
 
 LibraryCheck check_library(const LibraryBytes& bytes) { return Checker(bytes).run(); }
+
+void check_notation(const LibraryBytes& bytes, LibraryCheck* check) {
+  for (const LibrarySong& song : check->songs) {
+    std::optional<std::string_view> text = song_text(bytes, song.entry);
+    if (!text) continue;
+    RtttlParse parse = parse_rtttl(*text);
+    if (!parse.ok) {
+      check->findings.push_back({song.slot, "not in ring tone notation: at byte " +
+                                                std::to_string(parse.error.position) + ", " +
+                                                parse.error.expected});
+    } else if (parse.song.first_blank) {
+      check->notes.push_back({song.slot, "blanks in the notation, the first at byte " +
+                                             std::to_string(*parse.song.first_blank) +
+                                             "; some players stop at them"});
+    }
+  }
+}
 
 std::optional<std::string_view> song_text(const LibraryBytes& bytes, const DirectoryEntry& entry) {
   if (entry.length == 0) return std::nullopt;

@@ -47,6 +47,9 @@ struct LibraryCheck {
   /// Pairs of slots whose names are the same: no error, but a firmware that looks songs up
   /// by name finds only the first.
   std::vector<std::pair<size_t, size_t>> shared_names;
+  /// What is no broken rule but will probably surprise: a text that is empty or looks like
+  /// C code, two slots with one name, and what a notation check reports.
+  std::vector<Finding> notes;
   uint64_t file_size = 0;
   /// Where a next song's text would start: HEADER_SIZE plus the sum of the lengths.
   uint64_t next_offset = HEADER_SIZE;
@@ -56,6 +59,10 @@ struct LibraryCheck {
 
 /// Checks every rule that songpack's writer guarantees.
 LibraryCheck check_library(const LibraryBytes& bytes);
+
+/// Checks every text against the ring tone notation: a text that breaks it is a broken rule,
+/// blanks in it a note.
+void check_notation(const LibraryBytes& bytes, LibraryCheck* check);
 
 /// The song's text without its zero byte, or nothing when it does not lie wholly inside the
 /// bytes read.

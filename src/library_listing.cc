@@ -155,14 +155,19 @@ void write_listing_json(std::ostream& out, const std::string& path, const Librar
     out << separator << "[" << first << ", " << second << "]";
     separator = ", ";
   }
+  auto write_findings = [&](const std::vector<Finding>& findings, const char* key) {
+    const char* between = "";
+    for (const Finding& finding : findings) {
+      out << between
+          << "{\"slot\": " << (finding.slot ? std::to_string(*finding.slot) : std::string("null"))
+          << ", \"" << key << "\": " << quote_json(finding.what) << "}";
+      between = ", ";
+    }
+  };
   out << "], \"problems\": [";
-  separator = "";
-  for (const Finding& finding : check.findings) {
-    out << separator
-        << "{\"slot\": " << (finding.slot ? std::to_string(*finding.slot) : std::string("null"))
-        << ", \"problem\": " << quote_json(finding.what) << "}";
-    separator = ", ";
-  }
+  write_findings(check.findings, "problem");
+  out << "], \"notes\": [";
+  write_findings(check.notes, "note");
   out << "]}\n";
 }
 

@@ -11,7 +11,7 @@ constexpr const char* DEFAULT_FILE = "songlib.dat";
 
 const char USAGE[] =
     "usage: songlib list [--json] [FILE]\n"
-    "       songlib check [FILE]\n"
+    "       songlib check [--rtttl] [--strict] [FILE]\n"
     "       songlib cat SLOT|NAME [FILE]\n"
     "       songlib header [FILE]\n"
     "       songlib --help | --version\n";
@@ -22,7 +22,10 @@ const char HELP[] =
     "\n"
     "  list     a row per filled slot: slot, name, offset, length, the text's start;\n"
     "           then how full the file is. --json prints the same as JSON.\n"
-    "  check    checks every rule of the format; prints each broken rule, or ok.\n"
+    "  check    checks every rule of the format; prints each broken rule, or ok,\n"
+    "           then notes on texts that are empty or look like C code.\n"
+    "           --rtttl also checks every text against the ring tone notation;\n"
+    "           --strict counts notes as broken rules.\n"
     "  cat      writes one song's text to standard output, byte for byte.\n"
     "           SLOT is a slot number; NAME is matched as songpack forms names.\n"
     "  header   prints a C header with the format's constants and a #define per song.\n"
@@ -54,7 +57,7 @@ class Songlib {
   }
   bool load(const std::string& path, Loaded* loaded);
   int list(const Loaded& library, bool json);
-  int check(const Loaded& library);
+  int check(const Loaded& library, bool strict);
   int cat(const Loaded& library, const std::string& key);
   int header(const Loaded& library);
   void print_notes(const Loaded& library);
@@ -76,10 +79,10 @@ bool Songlib::load(const std::string& path, Loaded* loaded) {
 }
 
 void Songlib::print_notes(const Loaded& library) {
-  for (const auto& [first, second] : library.check.shared_names) {
-    io_.out << "note: slots " << first << " and " << second << " share the name \""
-            << printable(song_in_slot(library.check, first)->name)
-            << "\"; a lookup by name finds slot " << first << "\n";
+  for (const Finding& note : library.check.notes) {
+    io_.out << "note: ";
+    if (note.slot) io_.out << "slot " << *note.slot << ": ";
+    io_.out << note.what << "\n";
   }
 }
 
@@ -97,20 +100,27 @@ int Songlib::list(const Loaded& library, bool json) {
   return SONGLIB_OK;
 }
 
-int Songlib::check(const Loaded& library) {
+int Songlib::check(const Loaded& library, bool strict) {
   const LibraryCheck& check = library.check;
   for (const Finding& finding : check.findings) {
     io_.out << printable(library.path) << ": ";
     if (finding.slot) io_.out << "slot " << *finding.slot << ": ";
     io_.out << finding.what << "\n";
   }
-  if (!check.sound()) {
-    return fail(printable(library.path) + ": " + std::to_string(check.findings.size()) +
-                (check.findings.size() == 1 ? " rule" : " rules") + " broken");
-  }
-  io_.out << "ok\n" << library_summary(check) << "\n";
+  const bool notes_break = strict && !check.notes.empty();
+  if (check.sound() && !notes_break) io_.out << "ok\n" << library_summary(check) << "\n";
   print_notes(library);
-  return SONGLIB_OK;
+  if (check.sound() && !notes_break) return SONGLIB_OK;
+  auto count = [](size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string broken;
+  if (!check.sound()) broken = count(check.findings.size(), "rule", "rules") + " broken";
+  if (notes_break) {
+    if (!broken.empty()) broken += ", and ";
+    broken += count(check.notes.size(), "note", "notes") + ", which --strict counts as broken";
+  }
+  return fail(printable(library.path) + ": " + broken);
 }
 
 int Songlib::cat(const Loaded& library, const std::string& key) {
@@ -138,6 +148,7 @@ int Songlib::header(const Loaded& library) {
 int Songlib::run(const std::vector<std::string>& args) {
   // Options may stand anywhere; "--" ends them.
   bool json = false, help = false, version = false, options_done = false;
+  bool rtttl = false, strict = false;
   std::vector<std::string> operands;
   for (const std::string& arg : args) {
     if (options_done || arg.size() < 2 || arg[0] != '-') {
@@ -146,6 +157,10 @@ int Songlib::run(const std::vector<std::string>& args) {
       options_done = true;
     } else if (arg == "--json") {
       json = true;
+    } else if (arg == "--rtttl") {
+      rtttl = true;
+    } else if (arg == "--strict") {
+      strict = true;
     } else if (arg == "-h" || arg == "--help") {
       help = true;
     } else if (arg == "--version") {
@@ -169,6 +184,9 @@ int Songlib::run(const std::vector<std::string>& args) {
     return usage("unknown command '" + printable(command) + "'");
   }
   if (json && command != "list") return usage("--json goes with list");
+  if ((rtttl || strict) && command != "check") {
+    return usage(std::string(rtttl ? "--rtttl" : "--strict") + " goes with check");
+  }
   size_t needed = command == "cat" ? 1 : 0;
   if (operands.size() < needed) return usage(command + ": which song? give a slot or a name");
   if (operands.size() > needed + 1) return usage(command + ": too many arguments");
@@ -176,8 +194,9 @@ int Songlib::run(const std::vector<std::string>& args) {
 
   Loaded library;
   if (!load(path, &library)) return SONGLIB_FAILED;
+  if (rtttl) check_notation(library.bytes, &library.check);
   if (command == "list") return list(library, json);
-  if (command == "check") return check(library);
+  if (command == "check") return check(library, strict);
   if (command == "cat") return cat(library, operands[0]);
   return header(library);
 }

@@ -49,7 +49,58 @@ TEST_F(SonglibCliTest, ListShowsEachFilledSlot) {
             "   1                  1542       3  ab\n"
             "   2  a-b.h           1545       1  \n"
             "   3  a_b.h           1546       2  z\n"
-            "4 of 96 slots used, 1548 bytes, 63988 bytes left below the offset limit of 65536\n");
+            "4 of 96 slots used, 1548 bytes, 63988 bytes left below the offset limit of 65536\n"
+            "note: slot 2: the text is empty\n");
+}
+
+// A library of the given texts, named a.h, b.h, ...
+std::string library_of(const std::vector<std::string>& texts) {
+  SongDirectory directory;
+  std::string data;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    directory.add_song(std::string(1, static_cast<char>('a' + i)) + ".h", texts[i].size());
+    data += texts[i] + '\0';
+  }
+  return directory.encode() + data;
+}
+
+TEST_F(SonglibCliTest, NotesOnTextsAndStrict) {
+  files_["songs.dat"] = library_of(
+      {"tune:d=4,o=5,b=100:c,e", "", "c,e,#endif", "const char b[] PROGMEM = tune", "x { y }"});
+  const std::string notes =
+      "note: slot 1: the text is empty\n"
+      "note: slot 2: the text looks like C code, not a melody: it holds \"#endif\" at byte 4\n"
+      "note: slot 3: the text looks like C code, not a melody: it holds \"const \" at byte 0\n"
+      "note: slot 4: the text looks like C code, not a melody: it holds \"{\" at byte 2\n";
+  EXPECT_EQ(run({"check", "songs.dat"}), SONGLIB_OK);
+  EXPECT_EQ(out_.str().substr(0, 3), "ok\n");
+  EXPECT_EQ(out_.str().substr(out_.str().find("note:")), notes);
+  EXPECT_EQ(run({"check", "--strict", "songs.dat"}), SONGLIB_FAILED);
+  EXPECT_EQ(out_.str(), notes);
+  EXPECT_EQ(err_.str(), "songlib: songs.dat: 4 notes, which --strict counts as broken\n");
+  EXPECT_EQ(run({"list", "--json", "songs.dat"}), SONGLIB_OK);
+  EXPECT_NE(out_.str().find("\"notes\": [{\"slot\": 1, \"note\": \"the text is empty\"}, "),
+            std::string::npos)
+      << out_.str();
+  files_["clean.dat"] = library_of({"tune:d=4,o=5,b=100:c,e"});
+  EXPECT_EQ(run({"check", "--strict", "clean.dat"}), SONGLIB_OK);
+  EXPECT_EQ(out_.str().substr(0, 3), "ok\n");
+}
+
+TEST_F(SonglibCliTest, CheckAgainstTheNotation) {
+  files_["songs.dat"] = library_of({"tune:d=4,o=5,b=100:c,e", "  tune:d=4:  c", "tune:d=3:c"});
+  EXPECT_EQ(run({"check", "--rtttl", "songs.dat"}), SONGLIB_FAILED);
+  EXPECT_EQ(out_.str(),
+            "songs.dat: slot 2: not in ring tone notation: at byte 7, expected a duration of 1, "
+            "2, 4, 8, 16 or 32 after d=, found '3'\n"
+            "note: slot 1: blanks in the notation, the first at byte 0; some players stop at "
+            "them\n");
+  EXPECT_EQ(err_.str(), "songlib: songs.dat: 1 rule broken\n");
+  files_["good.dat"] = library_of({"tune:d=4,o=5,b=100:c,e"});
+  EXPECT_EQ(run({"check", "--rtttl", "good.dat"}), SONGLIB_OK);
+  EXPECT_EQ(run({"check", "--rtttl", "--strict", "songs.dat"}), SONGLIB_FAILED);
+  EXPECT_EQ(err_.str(),
+            "songlib: songs.dat: 1 rule broken, and 1 note, which --strict counts as broken\n");
 }
 
 TEST_F(SonglibCliTest, ListCutsPreviewsAndEscapes) {
@@ -106,6 +157,8 @@ TEST_F(SonglibCliTest, UsageAndErrors) {
        SONGLIB_FAILED,
        "songlib: missing.dat: cannot read: No such file or directory\n"},
       {{"check", "--json"}, SONGLIB_USAGE, "songlib: --json goes with list\nusage:"},
+      {{"list", "--rtttl"}, SONGLIB_USAGE, "songlib: --rtttl goes with check\nusage:"},
+      {{"cat", "--strict", "0"}, SONGLIB_USAGE, "songlib: --strict goes with check\nusage:"},
       {{"--json", "list"}, SONGLIB_OK, ""},
       {{"cat", "--", "-1"}, SONGLIB_FAILED, "songlib: songlib.dat: no song \"-1\"\n"},
       {{"--version"}, SONGLIB_OK, ""},

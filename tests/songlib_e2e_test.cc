@@ -61,6 +61,10 @@ TEST_F(SonglibTest, RoundTripOnTheExamples) {
   RunResult check = songlib({"check"});
   EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
   EXPECT_EQ(check.out.substr(0, 3), "ok\n");
+  // The examples are melodies in the notation, written without blanks.
+  RunResult strict = songlib({"check", "--rtttl", "--strict"});
+  EXPECT_EQ(strict.exit_status, 0) << strict.out << strict.err;
+  EXPECT_EQ(strict.out.find("note:"), std::string::npos) << strict.out;
 
   RunResult list = songlib({"list"});
   EXPECT_EQ(list.exit_status, 0) << list.err;

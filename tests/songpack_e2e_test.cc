@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "e2e_support.h"
 
@@ -53,11 +54,11 @@ TEST_F(SongpackTest, PacksTheExampleSongs) {
 
   std::string library = dir_.read("songlib.dat");
   const std::string march =
-      "  march:d=8,o=5,b=120:  d.,16d,d.,16d,4a,4p,  f#.,16f#,f#.,16f#,4d6,4p,"
-      "  c#6,b,a,g,f#,e,2d";
+      "march:d=8,o=5,b=120:d.,16d,d.,16d,4a,4p,f#.,16f#,f#.,16f#,4d6,4p,"
+      "c#6,b,a,g,f#,e,2d";
   const std::string rondo =
-      "  rondo:d=8,o=5,b=132:  c,e,g,c6,4g,4e,  d,f,a,4d6,4p,  "
-      "c,e,g,c6,4g,4e,  b4,d,g,2c";
+      "rondo:d=8,o=5,b=132:c,e,g,c6,4g,4e,d,f,a,4d6,4p,"
+      "c,e,g,c6,4g,4e,b4,d,g,2c";
   const char* names[] = {"morning.h", "lullaby.h", "march.h", "waltz.h", "rondo_in_c.h"};
   unsigned offset = 1536;
   for (size_t i = 0; i < 5; ++i) {
@@ -378,6 +379,25 @@ TEST_F(SongpackTest, WarningsOnARefusedRunExplainIt) {
   EXPECT_NE(result.err.find("too long for a library"), std::string::npos);
   EXPECT_EQ(result.err.substr(result.err.rfind("songpack: ")),
             "songpack: warning: 1 of 1 songs may not be what you meant\n");
+}
+
+// A set of headers in the styles found in melody projects: those named own_* follow the
+// tool's rule and must give no warning; every other one packs something it should not.
+TEST_F(SongpackTest, WarningsOnHeadersInCommonStyles) {
+  copy_tree(STYLES_DIR, dir_.path());
+  RunResult result = run();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::istringstream list(dir_.read("data/!flist"));
+  size_t warned = 0, sources = 0;
+  for (std::string name; std::getline(list, name); ++sources) {
+    bool has_warning = result.err.find("songpack: data/" + name + ":") != std::string::npos;
+    EXPECT_EQ(has_warning, name.rfind("own_", 0) != 0) << name << "\n" << result.err;
+    warned += has_warning;
+  }
+  EXPECT_NE(result.err.find("songpack: warning: " + std::to_string(warned) + " of " +
+                            std::to_string(sources) + " songs may not be what you meant\n"),
+            std::string::npos)
+      << result.err;
 }
 
 }  // namespace

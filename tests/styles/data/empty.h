@@ -1,0 +1,2 @@
+const char s[] PROGMEM =
+;

@@ -1,0 +1,3 @@
+const char *names[] = {"PROGMEM", "RAM"};
+const char s[] PROGMEM =
+"s:c";
