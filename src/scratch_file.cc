@@ -4,32 +4,62 @@
 
 namespace songpack {
 
+ScratchFile::ScratchFile(FileSystem& files, std::string path, uint64_t size_limit)
+    : files_(files), path_(std::move(path)), size_limit_(size_limit) {}
+
 Status ScratchFile::start_text() {
-  if (!file_.is_open()) {
-    int ignored = 0;
-    files_.delete_file(SCRATCH_PATH, &ignored);
+  if (!replacement_) {
     int error = 0;
-    std::unique_ptr<File> file = files_.create_file(SCRATCH_PATH, &error);
-    if (!file) {
-      file_ = ByteFile::failed(SCRATCH_PATH, "cannot create", error);
+    // A scratch file is no product: it needs no sync before it is put in place.
+    replacement_ = files_.create_replacement(path_, ReplaceOptions{false}, &error);
+    if (!replacement_) {
+      file_ = ByteFile::failed(path_, "cannot create", error);
       return file_.status();
     }
-    file_ = ByteFile(std::move(file), SCRATCH_PATH);
-    file_size_ = 0;
+  }
+  if (!file_.is_open()) {
+    int error = 0;
+    std::unique_ptr<File> handle = replacement_->open(&error);
+    if (!handle) {
+      file_ = ByteFile::failed(path_, "cannot open", error);
+      return file_.status();
+    }
+    file_ = ByteFile(std::move(handle), path_);
   } else {
     // A text abandoned before finish_text() still takes up the file.
     file_size_ = std::max(file_size_, file_.position());
     file_.seek(0);
   }
   text_size_ = 0;
+  hash_ = TextHash();
   return file_.status();
 }
 
+void ScratchFile::write(const char* data, size_t n) {
+  // Past the limit the text is only counted: it will be refused, and must not fill the disk.
+  uint64_t room = text_size_ < size_limit_ ? size_limit_ - text_size_ : 0;
+  size_t kept = static_cast<size_t>(std::min<uint64_t>(room, n));
+  if (kept > 0) {
+    file_.write(data, kept);
+    hash_.add(data, kept);
+  }
+  text_size_ += n;
+}
+
 Status ScratchFile::finish_text() {
-  text_size_ = file_.position();
-  if (file_size_ > text_size_) file_.truncate(text_size_);
-  file_size_ = text_size_;
+  uint64_t written = file_.position();
+  if (file_size_ > written) file_.truncate(written);
+  file_size_ = written;
   return file_.flush();
+}
+
+Status ScratchFile::keep() {
+  if (!replacement_) return Status::ok();  // no text was ever extracted
+  Status closed = file_.close();
+  if (!closed.is_ok()) return closed;
+  if (int error = replacement_->commit()) return io_error(path_, "cannot replace", error);
+  replacement_.reset();
+  return Status::ok();
 }
 
 }  // namespace songpack

@@ -10,7 +10,7 @@ constexpr char SEMICOLON = 59;
 
 }  // namespace
 
-bool copy_song_text(LineReader& source, ByteFile& text, SourceReview* review) {
+bool copy_song_text(LineReader& source, TextSink& text, SourceReview* review) {
   if (!source.skip_past_line_containing(SONG_MARKER, review)) return false;
   while (!source.at_end()) {
     LineReader::Piece read = source.read_piece();
@@ -36,7 +36,7 @@ ExtractionOutcome extract_song(LineReader& source, ScratchFile& scratch, Status*
   if (!source.is_open()) {
     outcome = ExtractionOutcome::SourceNotOpen;
     *problem = source.open_status();
-  } else if (!copy_song_text(source, scratch.text(), review)) {
+  } else if (!copy_song_text(source, scratch, review)) {
     outcome = ExtractionOutcome::NoMarker;
     *problem = Status::error(printable(source.path()) + ": no line contains \"" +
                              std::string(SONG_MARKER) + "\"");
@@ -53,14 +53,6 @@ ExtractionOutcome extract_song(LineReader& source, ScratchFile& scratch, Status*
     return ExtractionOutcome::ScratchFailed;
   }
   return outcome;
-}
-
-Extraction extract_song(LineReader& source, FileSystem& files) {
-  ScratchFile scratch(files);
-  Extraction extraction;
-  extraction.outcome = extract_song(source, scratch, &extraction.problem);
-  extraction.scratch = std::move(scratch.text());
-  return extraction;
 }
 
 }  // namespace songpack

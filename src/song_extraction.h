@@ -13,7 +13,6 @@
 
 #include <string_view>
 
-#include "io/byte_file.h"
 #include "io/file_system.h"
 #include "io/line_reader.h"
 #include "io/status.h"
@@ -32,26 +31,15 @@ enum class ExtractionOutcome {
   ScratchFailed,     // the scratch file could not be created or written
 };
 
-struct Extraction {
-  ExtractionOutcome outcome = ExtractionOutcome::Extracted;
-  /// What went wrong, naming the file, for every outcome but Extracted.
-  Status problem = Status::ok();
-  /// The scratch file, open and holding exactly the song text, unless ScratchFailed.
-  ByteFile scratch;
-};
-
-/// Deletes and re-creates the scratch file and fills it with the song text of `source`,
-/// which the caller opened and closes afterwards. The scratch file is handed back open.
-Extraction extract_song(LineReader& source, FileSystem& files);
-
-/// The same for a scratch file that stays open from song to song: afterwards it holds
-/// exactly the song text of `source`. `*problem` tells what went wrong for every outcome
-/// but Extracted. A review, when given, sees the whole source on the way.
+/// Fills the scratch file with the song text of `source`, which the caller opened and closes
+/// afterwards: afterwards the scratch file holds exactly that text. `*problem` tells what
+/// went wrong for every outcome but Extracted. A review, when given, sees the whole source
+/// on the way.
 ExtractionOutcome extract_song(LineReader& source, ScratchFile& scratch, Status* problem,
                                SourceReview* review = nullptr);
 
 /// Writes the song text of `source`'s remaining bytes after the marker line to `text`.
 /// Returns false when no line contains the marker.
-bool copy_song_text(LineReader& source, ByteFile& text, SourceReview* review = nullptr);
+bool copy_song_text(LineReader& source, TextSink& text, SourceReview* review = nullptr);
 
 }  // namespace songpack

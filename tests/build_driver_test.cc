@@ -159,20 +159,20 @@ TEST_F(BuildDriverTest, WriteFailuresStopAndKeepThePreviousLibrary) {
     std::string message;
   } cases[] = {
       {"library cannot be created",
-       [](FakeFileSystem& fs) { fs.open_errors_["songlib.dat.tmp0"] = EACCES; },
+       [](FakeFileSystem& fs) { fs.replace_errors_["songlib.dat"] = EACCES; },
        "songlib.dat: cannot create: Permission denied"},
       {"library disk full",
        [](FakeFileSystem& fs) {
-         fs.write_limits_["songlib.dat.tmp0"] = {1600, ENOSPC};
+         fs.write_limits_["songlib.dat"] = {1600, ENOSPC};
        },
        "songlib.dat: cannot write: No space left on device"},
-      {"library close fails",
-       [](FakeFileSystem& fs) { fs.close_errors_["songlib.dat.tmp0"] = EIO; },
+      {"library close fails", [](FakeFileSystem& fs) { fs.close_errors_["songlib.dat"] = EIO; },
        "songlib.dat: cannot close: Input/output error"},
       {"library cannot replace the old one",
-       [](FakeFileSystem& fs) { fs.open_errors_["songlib.dat"] = EISDIR; },
+       [](FakeFileSystem& fs) { fs.commit_errors_["songlib.dat"] = EISDIR; },
        "songlib.dat: cannot replace: Is a directory"},
-      {"scratch cannot be created", [](FakeFileSystem& fs) { fs.open_errors_["tmp.txt"] = EISDIR; },
+      {"scratch cannot be created",
+       [](FakeFileSystem& fs) { fs.replace_errors_["tmp.txt"] = EISDIR; },
        "tmp.txt: cannot create: Is a directory"},
       {"scratch disk full",
        [](FakeFileSystem& fs) {

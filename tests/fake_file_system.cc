@@ -9,11 +9,14 @@ namespace {
 
 class FakeFile : public File {
  public:
-  FakeFile(FakeFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  // `faults` is the path whose injected faults apply.
+  FakeFile(FakeFileSystem& fs, std::string path, std::string faults)
+      : fs_(fs), path_(std::move(path)), faults_(std::move(faults)) {}
+  FakeFile(FakeFileSystem& fs, std::string path) : FakeFile(fs, path, path) {}
 
   long read(char* dest, size_t n, int* error) override {
     const std::string& data = fs_.files_.at(path_);
-    auto fault = fs_.read_errors_.find(path_);
+    auto fault = fs_.read_errors_.find(faults_);
     if (fault != fs_.read_errors_.end() && position_ >= fault->second.first) {
       *error = fault->second.second;
       return -1;
@@ -30,7 +33,7 @@ class FakeFile : public File {
 
   int write(const char* src, size_t n) override {
     std::string& data = fs_.files_.at(path_);
-    auto limit = fs_.write_limits_.find(path_);
+    auto limit = fs_.write_limits_.find(faults_);
     if (limit != fs_.write_limits_.end() && position_ + n > limit->second.first) {
       return limit->second.second;
     }
@@ -56,44 +59,51 @@ class FakeFile : public File {
   }
 
   int close() override {
-    auto fault = fs_.close_errors_.find(path_);
+    auto fault = fs_.close_errors_.find(faults_);
     return fault == fs_.close_errors_.end() ? 0 : fault->second;
   }
 
  private:
   FakeFileSystem& fs_;
   std::string path_;
+  std::string faults_;
   size_t position_ = 0;
 };
 
 class FakeReplacement : public Replacement {
  public:
-  FakeReplacement(FakeFileSystem& fs, std::string target, std::string temporary)
-      : fs_(fs), target_(std::move(target)), temporary_(std::move(temporary)) {}
+  FakeReplacement(FakeFileSystem& fs, std::string target, std::string temporary, bool durable)
+      : fs_(fs), target_(std::move(target)), temporary_(std::move(temporary)), durable_(durable) {}
   ~FakeReplacement() override {
     if (!committed_) fs_.files_.erase(temporary_);
   }
   std::unique_ptr<File> open(int* error) override {
-    auto fault = fs_.open_errors_.find(temporary_);
+    auto fault = fs_.open_errors_.find(target_);
     if (fault != fs_.open_errors_.end()) {
       *error = fault->second;
       return nullptr;
     }
-    return std::make_unique<FakeFile>(fs_, temporary_);
+    return std::make_unique<FakeFile>(fs_, temporary_, target_);
   }
   int commit() override {
-    auto fault = fs_.open_errors_.find(target_);
-    if (fault != fs_.open_errors_.end()) return fault->second;
+    auto fault = fs_.commit_errors_.find(target_);
+    if (fault != fs_.commit_errors_.end()) return fault->second;
     fs_.files_[target_] = fs_.files_.at(temporary_);
     fs_.files_.erase(temporary_);
+    fs_.commits_.push_back(target_ + (durable_ ? " (durable)" : ""));
     committed_ = true;
     return 0;
+  }
+  std::string warning() const override {
+    auto it = fs_.replace_warnings_.find(target_);
+    return it == fs_.replace_warnings_.end() ? std::string() : it->second;
   }
 
  private:
   FakeFileSystem& fs_;
   std::string target_;
   std::string temporary_;
+  bool durable_;
   bool committed_ = false;
 };
 
@@ -127,22 +137,17 @@ std::unique_ptr<File> FakeFileSystem::create_file(const std::string& path, int* 
 }
 
 std::unique_ptr<Replacement> FakeFileSystem::create_replacement(const std::string& target,
+                                                                const ReplaceOptions& options,
                                                                 int* error) {
   std::string temporary = target + ".tmp" + std::to_string(next_temporary_++);
-  auto fault = open_errors_.find(temporary);
-  if (fault != open_errors_.end()) {
+  auto fault = replace_errors_.find(target);
+  if (fault != replace_errors_.end()) {
     *error = fault->second;
     return nullptr;
   }
   files_[temporary].clear();
   files_created_.push_back(temporary);
-  return std::make_unique<FakeReplacement>(*this, target, temporary);
-}
-
-DeleteResult FakeFileSystem::delete_file(const std::string& path, int* /*error*/) {
-  if (files_.erase(path) == 0) return DeleteResult::Absent;
-  files_removed_.push_back(path);
-  return DeleteResult::Removed;
+  return std::make_unique<FakeReplacement>(*this, target, temporary, options.durable);
 }
 
 }  // namespace songpack

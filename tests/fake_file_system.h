@@ -21,14 +21,21 @@ class FakeFileSystem : public FileSystem {
   const std::string& contents(const std::string& path) const { return files_.at(path); }
 
   std::unique_ptr<File> open_for_reading(const std::string& path, int* error) override;
-  std::unique_ptr<File> create_file(const std::string& path, int* error) override;
-  std::unique_ptr<Replacement> create_replacement(const std::string& target, int* error) override;
-  DeleteResult delete_file(const std::string& path, int* error) override;
+  std::unique_ptr<Replacement> create_replacement(const std::string& target,
+                                                  const ReplaceOptions& options,
+                                                  int* error) override;
+  /// Opens `path` for reading and writing, empty, for tests of ByteFile.
+  std::unique_ptr<File> create_file(const std::string& path, int* error);
 
   /// Every read of these paths returns at most this many bytes (default: no limit).
   size_t max_read_size_ = 0;
-  /// Opening these paths fails with the given errno value.
+  /// Opening these paths fails with the given errno value. The faults of a replacement's file
+  /// are keyed by its target.
   std::map<std::string, int> open_errors_;
+  /// Starting a replacement of these targets fails with the given errno value.
+  std::map<std::string, int> replace_errors_;
+  /// Committing a replacement of these targets fails with the given errno value.
+  std::map<std::string, int> commit_errors_;
   /// Reading these paths fails with the given errno value once this many bytes are read.
   std::map<std::string, std::pair<size_t, int>> read_errors_;
   /// Writing these paths fails with the given errno value once they would exceed the size.
@@ -39,8 +46,11 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, std::function<void()>> on_open_;
 
   std::vector<std::string> files_read_;
-  std::vector<std::string> files_removed_;
   std::vector<std::string> files_created_;
+  /// Each commit, as "target" or "target (durable)", in order.
+  std::vector<std::string> commits_;
+  /// What create_replacement's warning() says for these targets.
+  std::map<std::string, std::string> replace_warnings_;
   std::map<std::string, std::string> files_;
 
  private:

@@ -9,7 +9,7 @@ namespace {
 
 void put_text(ScratchFile& scratch, const std::string& text) {
   ASSERT_TRUE(scratch.start_text().is_ok());
-  scratch.text().write(text);
+  scratch.write(text.data(), text.size());
   ASSERT_TRUE(scratch.finish_text().is_ok());
 }
 
@@ -20,44 +20,92 @@ std::string read_back(ScratchFile& scratch) {
   return text;
 }
 
+// The file the scratch file writes into, before it is kept.
+const std::string& private_file(FakeFileSystem& fs) { return fs.contents(fs.files_created_.at(0)); }
+
 TEST(ScratchFileTest, EachTextReplacesTheLastWhateverItsLength) {
   FakeFileSystem fs;
-  fs.create(SCRATCH_PATH, "from an earlier run, longer than any text here");
-  ScratchFile scratch(fs);
+  ScratchFile scratch(fs, SCRATCH_PATH, 1000);
   for (const std::string text : {"a long first text", "short", "", "medium text"}) {
     put_text(scratch, text);
-    EXPECT_EQ(fs.contents(SCRATCH_PATH), text);
+    EXPECT_EQ(private_file(fs), text);
     EXPECT_EQ(scratch.text_size(), text.size());
     EXPECT_EQ(read_back(scratch), text);
   }
-  EXPECT_EQ(fs.files_created_, std::vector<std::string>{SCRATCH_PATH});  // kept open
+  EXPECT_EQ(fs.files_created_.size(), 1u);  // created once
   EXPECT_TRUE(scratch.close().is_ok());
+}
+
+TEST(ScratchFileTest, KeptOnlyWhenAskedAndThenAtOnce) {
+  FakeFileSystem fs;
+  fs.create(SCRATCH_PATH, "from an earlier run");
+  {
+    ScratchFile scratch(fs, SCRATCH_PATH, 1000);
+    put_text(scratch, "one");
+    put_text(scratch, "two");
+    EXPECT_EQ(fs.contents(SCRATCH_PATH), "from an earlier run");
+    EXPECT_TRUE(scratch.keep().is_ok());
+    EXPECT_EQ(fs.contents(SCRATCH_PATH), "two");
+    EXPECT_EQ(fs.commits_, std::vector<std::string>{SCRATCH_PATH});  // no sync for scratch
+  }
+  {
+    ScratchFile scratch(fs, SCRATCH_PATH, 1000);
+    put_text(scratch, "three");
+  }
+  EXPECT_EQ(fs.contents(SCRATCH_PATH), "two");
+  EXPECT_EQ(fs.files_.size(), 1u);  // the private file went with the scratch file
 }
 
 TEST(ScratchFileTest, AnAbandonedTextIsCutAway) {
   FakeFileSystem fs;
-  ScratchFile scratch(fs);
+  ScratchFile scratch(fs, SCRATCH_PATH, 100000);
   ASSERT_TRUE(scratch.start_text().is_ok());
-  scratch.text().write(std::string(20000, 'x'));
+  std::string long_text(20000, 'x');
+  scratch.write(long_text.data(), long_text.size());
   put_text(scratch, "");
-  EXPECT_EQ(fs.contents(SCRATCH_PATH), "");
+  EXPECT_EQ(private_file(fs), "");
 }
 
-TEST(ScratchFileTest, ClosedScratchIsCreatedAgain) {
+TEST(ScratchFileTest, ATextPastTheLimitIsMeasuredButNotWritten) {
   FakeFileSystem fs;
-  ScratchFile scratch(fs);
+  ScratchFile scratch(fs, SCRATCH_PATH, 10);
+  ASSERT_TRUE(scratch.start_text().is_ok());
+  for (int i = 0; i < 1000; ++i) scratch.write("0123456789", 10);
+  ASSERT_TRUE(scratch.finish_text().is_ok());
+  EXPECT_EQ(scratch.text_size(), 10000u);
+  EXPECT_EQ(private_file(fs), "0123456789");
+}
+
+TEST(ScratchFileTest, TheHashTellsTextsApart) {
+  FakeFileSystem fs;
+  ScratchFile scratch(fs, SCRATCH_PATH, 1000);
+  auto hash_of = [&](const std::vector<std::string>& pieces) {
+    EXPECT_TRUE(scratch.start_text().is_ok());
+    for (const std::string& piece : pieces) scratch.write(piece.data(), piece.size());
+    EXPECT_TRUE(scratch.finish_text().is_ok());
+    return scratch.text_hash();
+  };
+  uint64_t whole = hash_of({"abcdefghijklmnopqrstuvwxyz"});
+  EXPECT_EQ(hash_of({"abc", "defghijklm", "", "nopqrstuvwxyz"}), whole);
+  EXPECT_NE(hash_of({"abcdefghijklmnopqrstuvwxyZ"}), whole);
+  EXPECT_NE(hash_of({"bacdefghijklmnopqrstuvwxyz"}), whole);
+  EXPECT_NE(hash_of({""}), hash_of({std::string(1, '\0')}));
+}
+
+TEST(ScratchFileTest, ClosedBetweenPassesAndOpenedAgain) {
+  FakeFileSystem fs;
+  ScratchFile scratch(fs, SCRATCH_PATH, 1000);
   put_text(scratch, "one");
   EXPECT_TRUE(close_all_files().is_ok());
-  fs.create(SCRATCH_PATH, "someone else's longer file");
   put_text(scratch, "two");
-  EXPECT_EQ(fs.contents(SCRATCH_PATH), "two");
-  EXPECT_EQ(fs.files_created_.size(), 2u);
+  EXPECT_EQ(read_back(scratch), "two");
+  EXPECT_EQ(fs.files_created_.size(), 1u);
 }
 
 TEST(ScratchFileTest, FailuresNameTmpTxt) {
   FakeFileSystem fs;
-  fs.open_errors_[SCRATCH_PATH] = EACCES;
-  ScratchFile scratch(fs);
+  fs.replace_errors_[SCRATCH_PATH] = EACCES;
+  ScratchFile scratch(fs, SCRATCH_PATH, 1000);
   EXPECT_EQ(scratch.start_text().message(), "tmp.txt: cannot create: Permission denied");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_file_system.h"
+#include "library_format.h"
 
 namespace songpack {
 namespace {
@@ -11,22 +12,27 @@ using namespace std::string_literals;
 
 class SongExtractionTest : public ::testing::Test {
  protected:
-  // Extracts `source` and returns the scratch file's contents after the caller closes it.
+  // Extracts `source` and returns the scratch file's contents once it is kept.
   std::string extract(const std::string& source, size_t buffer = LineReader::DEFAULT_BUFFER_SIZE,
                       ExtractionOutcome expected = ExtractionOutcome::Extracted) {
     fs_.create("song.h", source);
     LineReader reader(fs_, "song.h", buffer);
-    Extraction extraction = extract_song(reader, fs_);
-    EXPECT_EQ(extraction.outcome, expected) << extraction.problem.message();
-    EXPECT_TRUE(extraction.scratch.is_open());
+    ExtractionOutcome outcome = extract_song(reader, scratch_, &problem_);
+    EXPECT_EQ(outcome, expected) << problem_.message();
     EXPECT_TRUE(reader.at_end());
-    uint64_t size = extraction.scratch.size();
-    EXPECT_TRUE(extraction.scratch.close().is_ok());
-    EXPECT_EQ(size, fs_.contents(SCRATCH_PATH).size());
+    EXPECT_TRUE(scratch_.keep().is_ok());
+    EXPECT_EQ(scratch_.text_size(), fs_.contents(SCRATCH_PATH).size());
     return fs_.contents(SCRATCH_PATH);
   }
 
+  // Extracts from an open reader and gives back the outcome.
+  ExtractionOutcome extract_from(LineReader& reader) {
+    return extract_song(reader, scratch_, &problem_);
+  }
+
   FakeFileSystem fs_;
+  ScratchFile scratch_{fs_, SCRATCH_PATH, 1 << 20};
+  Status problem_ = Status::ok();
 };
 
 TEST_F(SongExtractionTest, WorkedExample) {
@@ -106,22 +112,19 @@ TEST_F(SongExtractionTest, NoMarkerGivesAnEmptyText) {
 }
 
 TEST_F(SongExtractionTest, UnopenedSourceGivesAnEmptyTextAndItsReason) {
-  fs_.create(SCRATCH_PATH, "old");
   LineReader reader(fs_, "data/missing.h");
-  Extraction extraction = extract_song(reader, fs_);
-  EXPECT_EQ(extraction.outcome, ExtractionOutcome::SourceNotOpen);
-  EXPECT_EQ(extraction.problem.message(), "data/missing.h: cannot open: No such file or directory");
-  EXPECT_EQ(extraction.scratch.size(), 0u);
+  EXPECT_EQ(extract_from(reader), ExtractionOutcome::SourceNotOpen);
+  EXPECT_EQ(problem_.message(), "data/missing.h: cannot open: No such file or directory");
+  EXPECT_EQ(scratch_.text_size(), 0u);
 }
 
 TEST_F(SongExtractionTest, ReadFailureGivesAnEmptyText) {
   fs_.create("song.h", "PROGMEM\n" + std::string(100, 'x') + "\n");
   fs_.read_errors_["song.h"] = {50, EIO};
   LineReader reader(fs_, "song.h", 16);
-  Extraction extraction = extract_song(reader, fs_);
-  EXPECT_EQ(extraction.outcome, ExtractionOutcome::SourceUnreadable);
-  EXPECT_EQ(extraction.problem.message(), "song.h: cannot read: Input/output error");
-  EXPECT_EQ(extraction.scratch.size(), 0u);
+  EXPECT_EQ(extract_from(reader), ExtractionOutcome::SourceUnreadable);
+  EXPECT_EQ(problem_.message(), "song.h: cannot read: Input/output error");
+  EXPECT_EQ(scratch_.text_size(), 0u);
 }
 
 TEST_F(SongExtractionTest, ScratchFileFailuresNameTmpTxt) {
@@ -129,17 +132,15 @@ TEST_F(SongExtractionTest, ScratchFileFailuresNameTmpTxt) {
   {
     fs_.write_limits_[SCRATCH_PATH] = {100, ENOSPC};
     LineReader reader(fs_, "song.h");
-    Extraction extraction = extract_song(reader, fs_);
-    EXPECT_EQ(extraction.outcome, ExtractionOutcome::ScratchFailed);
-    EXPECT_EQ(extraction.problem.message(), "tmp.txt: cannot write: No space left on device");
+    EXPECT_EQ(extract_from(reader), ExtractionOutcome::ScratchFailed);
+    EXPECT_EQ(problem_.message(), "tmp.txt: cannot write: No space left on device");
   }
   {
-    fs_.open_errors_[SCRATCH_PATH] = EISDIR;
+    fs_.replace_errors_[SCRATCH_PATH] = EISDIR;
+    ScratchFile fresh(fs_, SCRATCH_PATH, MAX_TEXT_SIZE);
     LineReader reader(fs_, "song.h");
-    Extraction extraction = extract_song(reader, fs_);
-    EXPECT_EQ(extraction.outcome, ExtractionOutcome::ScratchFailed);
-    EXPECT_EQ(extraction.problem.message(), "tmp.txt: cannot create: Is a directory");
-    EXPECT_FALSE(extraction.scratch.is_open());
+    EXPECT_EQ(extract_song(reader, fresh, &problem_), ExtractionOutcome::ScratchFailed);
+    EXPECT_EQ(problem_.message(), "tmp.txt: cannot create: Is a directory");
   }
 }
 

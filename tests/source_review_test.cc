@@ -13,7 +13,7 @@ std::vector<std::string> warnings_for(const std::string& source, size_t buffer) 
   FakeFileSystem fs;
   fs.create("song.h", source);
   LineReader reader(fs, "song.h", buffer);
-  ScratchFile scratch(fs);
+  ScratchFile scratch(fs, SCRATCH_PATH, 1 << 20);
   Status problem = Status::ok();
   SourceReview review;
   extract_song(reader, scratch, &problem, &review);

@@ -61,6 +61,8 @@ class PtyProcess {
     return now;
   }
 
+  void set_settings(const termios& settings) { tcsetattr(master_, TCSANOW, &settings); }
+
   void send(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -188,28 +190,47 @@ TEST_F(TerminalTest, KeysAreNotEchoedDuringTheWait) {
 }
 
 TEST_F(TerminalTest, TypeAheadEndsTheWaitAtOnce) {
-  // The song source is a FIFO, so the tool is still working when the key comes.
-  unlink((dir_ / "data/a.h").c_str());
-  ASSERT_EQ(mkfifo((dir_ / "data/a.h").c_str(), 0644), 0);
-  PtyProcess run(songpack(), dir_.path());
-  ASSERT_TRUE(run.read_until("a.h\r"));
-  run.send("k");
-  std::this_thread::sleep_for(200ms);
-  for (int pass = 0; pass < 2; ++pass) {
-    // Each pass prints the line before it opens the source; a writer that came earlier
-    // would feed the previous pass.
-    if (pass == 1) {
-      ASSERT_TRUE(run.read_until_count("a.h\r", 2)) << run.output();
-    }
-    int fd = open((dir_ / "data/a.h").c_str(), O_WRONLY);  // waits for the tool to open it
-    ASSERT_GE(fd, 0);
-    std::string source = song_source("tune");
-    ASSERT_EQ(write(fd, source.data(), source.size()), static_cast<ssize_t>(source.size()));
-    close(fd);
+  // A long source keeps the tool busy; it is stopped while it works, so the key surely comes
+  // before the wait begins.
+  dir_.write("data/a.h", std::string(64 << 20, '/') + "\n" + song_source("tune"));
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    PtyProcess run(songpack(), dir_.path());
+    ASSERT_TRUE(run.read_until("a.h\r"));
+    kill(run.pid(), SIGSTOP);
+    run.read_until("never shown", 100ms);
+    if (run.output().find(CLOSING) != std::string::npos) continue;  // it was too quick
+    run.send("k");
+    kill(run.pid(), SIGCONT);
+    ASSERT_TRUE(run.wait(10s)) << "the typed key did not end the wait: " << run.output();
+    EXPECT_EQ(run.exit_status(), 0);
+    EXPECT_TRUE(same_settings(run.settings(), run.initial_settings()));
+    return;
   }
-  ASSERT_TRUE(run.wait(5s)) << "the typed key did not end the wait: " << run.output();
-  EXPECT_EQ(run.exit_status(), 0);
-  EXPECT_TRUE(same_settings(run.settings(), run.initial_settings()));
+  FAIL() << "songpack always reached the wait before it could be stopped";
+}
+
+TEST_F(TerminalTest, AKeyStillEndsTheWaitAfterCtrlZAndFg) {
+  // A shell with job control, as a user has: Ctrl+Z stops the tool, the shell takes the
+  // terminal back and reads a line, then fg continues the tool.
+  PtyProcess run({"/bin/bash", "--norc", "-c",
+                  "set -m; \"$0\"; echo STOPPED; IFS= read -r go; fg >/dev/null; echo STATUS=$?",
+                  SONGPACK_BINARY},
+                 dir_.path());
+  ASSERT_TRUE(run.read_until(CLOSING + "\r")) << run.output();
+  std::this_thread::sleep_for(100ms);
+  run.send("\x1a");
+  ASSERT_TRUE(run.read_until("STOPPED")) << run.output();
+  // While it is stopped the terminal is in line mode with echo, as it was found.
+  termios stopped = run.settings();
+  EXPECT_TRUE(stopped.c_lflag & ICANON);
+  EXPECT_TRUE(stopped.c_lflag & ECHO);
+  run.send("\r");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(run.output().find("STATUS="), std::string::npos) << run.output();
+  run.send("x");
+  ASSERT_TRUE(run.read_until("STATUS=0", 5s)) << "a key did not end the wait: " << run.output();
+  EXPECT_EQ(run.output().find("x"), std::string::npos) << run.output();
+  ASSERT_TRUE(run.wait());
 }
 
 TEST_F(TerminalTest, SignalsDuringTheWaitRestoreTheTerminal) {
@@ -263,18 +284,25 @@ TEST_F(TerminalTest, NoWaitWhenStandardInputIsNotATerminal) {
 
 TEST_F(TerminalTest, InterruptedRunLeavesThePreviousLibrary) {
   dir_.write("songlib.dat", "previous library");
-  unlink((dir_ / "data/a.h").c_str());
-  ASSERT_EQ(mkfifo((dir_ / "data/a.h").c_str(), 0644), 0);  // nobody writes: the tool waits
+  // A long source keeps the tool busy; the signal comes while it is stopped in the middle.
+  dir_.write("data/a.h", std::string(64 << 20, '/') + "\n" + song_source("tune"));
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    PtyProcess run(songpack(), dir_.path());
-    ASSERT_TRUE(run.read_until("a.h\r"));
-    std::this_thread::sleep_for(100ms);
-    kill(run.pid(), signal_number);
-    ASSERT_TRUE(run.wait()) << signal_number;
-    EXPECT_EQ(run.signal(), signal_number);
+    bool interrupted = false;
+    for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
+      PtyProcess run(songpack(), dir_.path());
+      ASSERT_TRUE(run.read_until("a.h\r"));
+      kill(run.pid(), SIGSTOP);
+      run.read_until("never shown", 100ms);
+      if (run.output().find(CLOSING) != std::string::npos) continue;  // it was too quick
+      kill(run.pid(), signal_number);
+      kill(run.pid(), SIGCONT);
+      ASSERT_TRUE(run.wait()) << signal_number;
+      EXPECT_EQ(run.signal(), signal_number);
+      interrupted = true;
+    }
+    ASSERT_TRUE(interrupted) << "songpack always finished before it could be stopped";
     EXPECT_EQ(dir_.read("songlib.dat"), "previous library");
-    EXPECT_EQ(dir_.list_except("tmp.txt"), (std::vector<std::string>{"data", "songlib.dat"}))
-        << signal_number;
+    EXPECT_EQ(dir_.list(), (std::vector<std::string>{"data", "songlib.dat"})) << signal_number;
   }
 }
 

@@ -79,7 +79,7 @@ void PosixConsole::wait_for_key() {
   keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   keys.c_cc[VMIN] = 0;
   keys.c_cc[VTIME] = 0;
-  restore_on_interrupt(STDIN_FILENO, saved);
+  restore_on_interrupt(STDIN_FILENO, saved, keys);
   // TCSANOW, not TCSAFLUSH: a key typed while the tool worked must still count.
   tcsetattr(STDIN_FILENO, TCSANOW, &keys);
 

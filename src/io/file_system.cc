@@ -1,6 +1,7 @@
 #include "io/file_system.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace songpack {
 
@@ -8,6 +9,11 @@ std::string host_path(const std::string& path) {
   std::string converted = path;
   std::replace(converted.begin(), converted.end(), '\\', '/');
   return converted;
+}
+
+std::string error_text(int error) {
+  if (error == NOT_A_REGULAR_FILE) return "not a regular file";
+  return std::strerror(error);
 }
 
 }  // namespace songpack

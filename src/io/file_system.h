@@ -33,32 +33,45 @@ class File {
 
 /// A new file that takes the place of `target` only when committed. Until then `target`
 /// stays as it was; a replacement that is never committed is removed, also when the
-/// process is ended by a signal.
+/// process is ended by a signal. The file is created once and kept open: it is never opened
+/// again by name, so nobody can swap another file in for it.
 class Replacement {
  public:
   virtual ~Replacement() = default;
-  /// Opens the new file for reading and writing from byte 0, without truncating it.
+  /// A new handle on the file, for reading and writing from byte 0, without truncating it.
   virtual std::unique_ptr<File> open(int* error) = 0;
-  /// Puts the new file in place of the target. Returns 0 or an errno value.
+  /// Puts the file in place of the target, atomically. Returns 0 or an errno value.
   virtual int commit() = 0;
+  /// What replacing will change beyond the target's contents, said before it happens; empty
+  /// when nothing.
+  virtual std::string warning() const { return std::string(); }
 };
 
-/// How a deletion went: removed, nothing was there, or it failed.
-enum class DeleteResult { Removed, Absent, Failed };
+/// How a replacement is put in place.
+struct ReplaceOptions {
+  /// Written to the disk before it replaces the target, and the folder after, so that a
+  /// power cut leaves the old file or the new one.
+  bool durable = true;
+};
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  /// Opens an existing regular file for reading. A directory is refused with EISDIR.
+  /// Opens an existing regular file for reading, without waiting on what is not one: a
+  /// directory is refused with EISDIR, a FIFO or a device with NOT_A_REGULAR_FILE.
   virtual std::unique_ptr<File> open_for_reading(const std::string& path, int* error) = 0;
-  /// Opens `path` for reading and writing, empty: created if missing, truncated if present.
-  virtual std::unique_ptr<File> create_file(const std::string& path, int* error) = 0;
-  /// Starts a replacement of `target` in the same folder.
+  /// Starts a replacement of `target`. Where `target` is a symbolic link, the file it leads
+  /// to is replaced and the link kept.
   virtual std::unique_ptr<Replacement> create_replacement(const std::string& target,
+                                                          const ReplaceOptions& options,
                                                           int* error) = 0;
-  /// Removes a file, with `rm -f` semantics. `*error` gets the errno value on failure.
-  virtual DeleteResult delete_file(const std::string& path, int* error) = 0;
 };
+
+/// An error beside the errno values: the path names something that is not a regular file.
+constexpr int NOT_A_REGULAR_FILE = -1;
+
+/// The words for an error: strerror's, or those of the tool's own errors.
+std::string error_text(int error);
 
 /// The path the host opens: every backslash becomes a slash, so that either separates
 /// folders, as in song lists written for other systems.

@@ -9,9 +9,9 @@ namespace songpack {
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> open_for_reading(const std::string& path, int* error) override;
-  std::unique_ptr<File> create_file(const std::string& path, int* error) override;
-  std::unique_ptr<Replacement> create_replacement(const std::string& target, int* error) override;
-  DeleteResult delete_file(const std::string& path, int* error) override;
+  std::unique_ptr<Replacement> create_replacement(const std::string& target,
+                                                  const ReplaceOptions& options,
+                                                  int* error) override;
 };
 
 /// Reads at most `limit` bytes of the regular file `path` into `*head` and its size into

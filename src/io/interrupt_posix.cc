@@ -11,16 +11,48 @@ namespace {
 
 constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
-// Read by the handler, so kept in plain storage that needs no allocation.
-char remove_path[PATH_MAX];
-volatile sig_atomic_t remove_pending = 0;
+// Read by the handlers, so kept in plain storage that needs no allocation.
+constexpr int REMOVE_RECORDS = 4;
+char remove_paths[REMOVE_RECORDS][PATH_MAX];
+volatile sig_atomic_t remove_pending[REMOVE_RECORDS] = {};
 termios restore_settings;
+termios during_settings;
 int restore_fd = -1;
 volatile sig_atomic_t restore_pending = 0;
 
+void on_stop(int signal_number);
+
+void on_continue(int) {
+  int saved_errno = errno;
+  if (restore_pending) tcsetattr(restore_fd, TCSANOW, &during_settings);
+  errno = saved_errno;
+}
+
+// Ctrl+Z: the terminal as it was found while the tool is stopped; the stop itself is the
+// default action, taken once the handler is out of the way.
+void on_stop(int signal_number) {
+  int saved_errno = errno;
+  if (restore_pending) tcsetattr(restore_fd, TCSANOW, &restore_settings);
+  signal(signal_number, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+  // Continued: take the stop signal again, and the terminal back.
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = on_stop;
+  sigaction(signal_number, &action, nullptr);
+  if (restore_pending) tcsetattr(restore_fd, TCSANOW, &during_settings);
+  errno = saved_errno;
+}
+
 void on_interrupt(int signal_number) {
   int saved_errno = errno;
-  if (remove_pending) unlink(remove_path);
+  for (int i = 0; i < REMOVE_RECORDS; ++i) {
+    if (remove_pending[i]) unlink(remove_paths[i]);
+  }
   if (restore_pending) tcsetattr(restore_fd, TCSANOW, &restore_settings);
   // End by the same signal, with its default action.
   signal(signal_number, SIG_DFL);
@@ -54,20 +86,40 @@ void install_interrupt_handlers() {
     sigaction(signal_number, &action, nullptr);
   }
   signal(SIGXFSZ, SIG_IGN);
+  struct sigaction previous;
+  if (sigaction(SIGTSTP, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = on_stop;
+    sigaction(SIGTSTP, &action, nullptr);
+  }
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = on_continue;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, nullptr);
 }
 
-void remove_on_interrupt(const std::string& path) {
+int remove_on_interrupt(const std::string& path) {
   InterruptsHeld held;
-  if (path.size() >= sizeof remove_path) return;
-  memcpy(remove_path, path.c_str(), path.size() + 1);
-  remove_pending = 1;
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < REMOVE_RECORDS; ++i) {
+    if (remove_pending[i]) continue;
+    memcpy(remove_paths[i], path.c_str(), path.size() + 1);
+    remove_pending[i] = 1;
+    return i;
+  }
+  return -1;
 }
 
-void forget_remove_on_interrupt() { remove_pending = 0; }
+void forget_remove_on_interrupt(int record) {
+  if (record >= 0 && record < REMOVE_RECORDS) remove_pending[record] = 0;
+}
 
-void restore_on_interrupt(int fd, const termios& settings) {
+void restore_on_interrupt(int fd, const termios& settings, const termios& during) {
   InterruptsHeld held;
   restore_settings = settings;
+  during_settings = during;
   restore_fd = fd;
   restore_pending = 1;
 }

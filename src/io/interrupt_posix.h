@@ -14,12 +14,15 @@ namespace songpack {
 /// A write past the file size limit then fails with EFBIG instead of ending the process.
 void install_interrupt_handlers();
 
-/// While set, an interrupt removes `path` before the process ends.
-void remove_on_interrupt(const std::string& path);
-void forget_remove_on_interrupt();
+/// While set, an interrupt removes `path` before the process ends. Returns the record to
+/// forget, or -1 when there is no room for one (a few paths at once are enough).
+int remove_on_interrupt(const std::string& path);
+void forget_remove_on_interrupt(int record);
 
 /// While set, an interrupt puts `settings` back on terminal `fd` before the process ends.
-void restore_on_interrupt(int fd, const termios& settings);
+/// A stop (Ctrl+Z) puts them back as well, and a continuation sets `during` again, since the
+/// shell may have changed the terminal while the tool was stopped.
+void restore_on_interrupt(int fd, const termios& settings, const termios& during);
 void forget_restore_on_interrupt();
 
 /// Holds the interrupt signals back for its lifetime, so that a file is not created or

@@ -40,6 +40,29 @@ LineReader::LineReader(FileSystem& files, const std::string& path, size_t buffer
   track();
 }
 
+LineReader LineReader::refused(Status why) {
+  LineReader reader;
+  reader.open_status_ = std::move(why);
+  return reader;
+}
+
+LineReader::LineReader(LineReader&& other) noexcept
+    : file_(std::move(other.file_)),
+      path_(std::move(other.path_)),
+      open_status_(std::move(other.open_status_)),
+      read_status_(std::move(other.read_status_)),
+      buffer_(std::move(other.buffer_)),
+      capacity_(other.capacity_),
+      begin_(other.begin_),
+      end_(other.end_),
+      checked_end_(other.checked_end_),
+      no_more_input_(other.no_more_input_) {
+  other.no_more_input_ = true;
+  other.capacity_ = other.begin_ = other.end_ = other.checked_end_ = 0;
+  other.untrack();
+  if (file_) track();
+}
+
 LineReader::~LineReader() { close(); }
 
 Status LineReader::close() {

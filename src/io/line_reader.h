@@ -45,7 +45,10 @@ class LineReader : public OpenFile {
   /// reader not open; open_status() tells why. `buffer_size` only changes how the file is
   /// read, never what is read.
   LineReader(FileSystem& files, const std::string& path, size_t buffer_size = DEFAULT_BUFFER_SIZE);
+  /// A reader that is not open because the caller refused to open it, for `why`.
+  static LineReader refused(Status why);
   ~LineReader() override;
+  LineReader(LineReader&& other) noexcept;
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/file_system.h"
+
 namespace songpack {
 
 Status io_error(std::string_view path, std::string_view action, int error_number) {
@@ -10,7 +12,7 @@ Status io_error(std::string_view path, std::string_view action, int error_number
   message += ": ";
   message += action;
   message += ": ";
-  message += std::strerror(error_number);
+  message += error_text(error_number);
   return Status::error(std::move(message));
 }
 
