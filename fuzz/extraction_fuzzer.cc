@@ -16,10 +16,11 @@ std::string extract(const std::string& source, size_t buffer_size, size_t max_re
   fs.create("song.h", source);
   fs.max_read_size_ = max_read;
   songpack::LineReader reader(fs, "song.h", buffer_size);
-  songpack::Extraction extraction = songpack::extract_song(reader, fs);
-  *outcome = extraction.outcome;
-  if (extraction.scratch.size() != fs.contents(songpack::SCRATCH_PATH).size()) abort();
-  extraction.scratch.close();
+  songpack::ScratchFile scratch(fs, songpack::SCRATCH_PATH, uint64_t{1} << 32);
+  songpack::Status problem = songpack::Status::ok();
+  *outcome = songpack::extract_song(reader, scratch, &problem);
+  if (!scratch.keep().is_ok()) abort();
+  if (scratch.text_size() != fs.contents(songpack::SCRATCH_PATH).size()) abort();
   return fs.contents(songpack::SCRATCH_PATH);
 }
 

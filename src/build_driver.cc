@@ -79,7 +79,7 @@ class LibraryBuild {
   std::vector<ExtractedSong> sized_;  // the same
   std::unique_ptr<Replacement> library_;
   ScratchFile scratch_;
-  bool songs_failed_ = false;
+  bool songs_failed_ = false;  // a song, or the scratch file, had a problem that was said
   size_t songs_warned_ = 0;
 };
 
@@ -234,7 +234,7 @@ bool LibraryBuild::sizing_pass() {
   LineReader list(files_, SONG_LIST_PATH);
   if (!list.is_open()) return stop(list.open_status());
   int error = 0;
-  library_ = files_.create_replacement(LIBRARY_PATH, ReplaceOptions{true}, &error);
+  library_ = files_.create_replacement(LIBRARY_PATH, ReplaceOptions{true, true}, &error);
   if (!library_) return stop(io_error(LIBRARY_PATH, "cannot create", error));
   std::string warning = library_->warning();
   if (!warning.empty()) console_.report(std::string(LIBRARY_PATH) + ": warning: " + warning);
@@ -334,16 +334,20 @@ bool LibraryBuild::writing_pass() {
   return true;
 }
 
-// The library goes in place first; the scratch file after it, holding the last text.
+// The library goes in place first; the scratch file after it, holding the last text. A
+// scratch file that cannot be kept leaves the library done, but is said.
 bool LibraryBuild::commit() {
   if (int error = library_->commit()) return stop(io_error(LIBRARY_PATH, "cannot replace", error));
   Status kept = scratch_.keep();
-  return kept.is_ok() || stop(kept);
+  if (!kept.is_ok()) {
+    console_.report(kept.message());
+    songs_failed_ = true;
+  }
+  return true;
 }
 
 int LibraryBuild::run() {
-  bool packed = sizing_pass() && writing_pass();
-  bool built = packed && commit();
+  bool built = sizing_pass() && writing_pass() && commit();
   bool output_failed = false;
   if (built) {
     console_.print_text(CLOSING_TEXT, false);

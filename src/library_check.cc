@@ -13,13 +13,6 @@ bool all_zero(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == 0; });
 }
 
-std::string slot_text(const unsigned char* name) {
-  const char* text = reinterpret_cast<const char*>(name);
-  size_t length = 0;
-  while (length < NAME_FIELD_SIZE && text[length] != 0) ++length;
-  return std::string(text, length);
-}
-
 class Checker {
  public:
   explicit Checker(const LibraryBytes& bytes) : bytes_(bytes) {
@@ -64,14 +57,13 @@ class Checker {
       LibrarySong song;
       song.slot = slot;
       song.entry = DirectoryEntry::decode(reinterpret_cast<const unsigned char*>(raw.data()));
-      song.name = slot_text(song.entry.name.data());
-      std::string_view after_name =
-          raw.substr(song.name.size(), NAME_FIELD_SIZE - song.name.size());
-      if (song.name.size() > NAME_TEXT_SIZE) {
+      song.name = name_text(song.entry.name);
+      // The writer copies the list line's bytes, zero bytes too: only the last byte of the
+      // field is always zero.
+      if (song.entry.name[NAME_TEXT_SIZE] != 0) {
         slot_finding(slot, "the name has no zero byte at its end");
-      } else if (!all_zero(after_name)) {
-        slot_finding(slot, "the name has bytes after its zero byte");
       }
+      note_name(song);
       if (song.entry.length == 0) slot_finding(slot, "the length is 0");
       check_.songs.push_back(std::move(song));
     }
@@ -106,6 +98,20 @@ class Checker {
       file_finding("the file has " + std::to_string(bytes_.file_size) +
                    " bytes, but the directory accounts for " + std::to_string(check_.next_offset) +
                    " (1536 plus the sum of the lengths)");
+    }
+  }
+
+  // Names that firmware will not read as they were meant.
+  void note_name(const LibrarySong& song) {
+    size_t zero = song.name.find('\0');
+    if (zero != std::string::npos) {
+      check_.notes.push_back(
+          {song.slot, "the name \"" + printable(song.name) +
+                          "\" holds a zero byte: firmware that reads it as a C string sees \"" +
+                          printable(song.name.substr(0, zero)) + "\""});
+    } else if (!valid_utf8(song.name)) {
+      check_.notes.push_back(
+          {song.slot, "the name \"" + printable(song.name) + "\" is not valid UTF-8"});
     }
   }
 
@@ -159,6 +165,38 @@ class Checker {
 
 LibraryCheck check_library(const LibraryBytes& bytes) { return Checker(bytes).run(); }
 
+std::string name_text(const std::array<unsigned char, NAME_FIELD_SIZE>& name) {
+  size_t length = NAME_TEXT_SIZE;
+  while (length > 0 && name[length - 1] == 0) --length;
+  return std::string(reinterpret_cast<const char*>(name.data()), length);
+}
+
+bool valid_utf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t extra = lead < 0x80   ? 0
+                   : lead < 0xC2 ? 9
+                   : lead < 0xE0 ? 1
+                   : lead < 0xF0 ? 2
+                   : lead < 0xF5 ? 3
+                                 : 9;
+    if (extra == 9 || (extra > 0 && i + extra >= text.size())) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      unsigned char next = static_cast<unsigned char>(text[i + k]);
+      // The second byte also rules out overlong forms, surrogates and code points past
+      // U+10FFFF.
+      unsigned char low = 0x80, high = 0xBF;
+      if (k == 1 && lead == 0xE0) low = 0xA0;
+      if (k == 1 && lead == 0xED) high = 0x9F;
+      if (k == 1 && lead == 0xF0) low = 0x90;
+      if (k == 1 && lead == 0xF4) high = 0x8F;
+      if (next < low || next > high) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
 void check_notation(const LibraryBytes& bytes, LibraryCheck* check) {
   for (const LibrarySong& song : check->songs) {
     std::optional<std::string_view> text = song_text(bytes, song.entry);
@@ -198,8 +236,7 @@ std::optional<size_t> find_song(const LibraryCheck& check, std::string_view key)
     if (song_in_slot(check, slot)) return slot;
     return std::nullopt;
   }
-  auto name = directory_name(key);
-  std::string wanted = slot_text(name.data());
+  std::string wanted = name_text(directory_name(key));
   for (const LibrarySong& song : check.songs) {
     if (song.name == wanted) return song.slot;
   }

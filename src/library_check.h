@@ -30,9 +30,17 @@ struct LibraryBytes {
 struct LibrarySong {
   size_t slot = 0;
   DirectoryEntry entry;
-  /// The name's text: its bytes up to the first zero byte.
+  /// The name's text: the first NAME_TEXT_SIZE bytes of the field without the zero bytes
+  /// that end them. It may hold zero bytes of its own, as the list line did.
   std::string name;
 };
+
+/// The text of a name field, as LibrarySong::name holds it.
+std::string name_text(const std::array<unsigned char, NAME_FIELD_SIZE>& name);
+
+/// Whether `text` is valid UTF-8: no stray, overlong or surrogate forms, nothing past
+/// U+10FFFF.
+bool valid_utf8(std::string_view text);
 
 /// One broken rule. `slot` is empty for rules about the whole file.
 struct Finding {

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
-#include <set>
 
 #include "io/status.h"
 #include "songlib_cli.h"
@@ -15,32 +14,6 @@ namespace {
 constexpr size_t PREVIEW_WITHOUT_TERMINAL = 40;
 constexpr size_t NARROWEST_PREVIEW = 8;
 const std::string TABLE_HEAD = "slot  name          offset  length  ";
-
-bool valid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t extra = lead < 0x80   ? 0
-                   : lead < 0xC2 ? 9
-                   : lead < 0xE0 ? 1
-                   : lead < 0xF0 ? 2
-                   : lead < 0xF5 ? 3
-                                 : 9;
-    if (extra == 9 || (extra > 0 && i + extra >= text.size())) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + k]);
-      // The second byte also rules out overlong forms, surrogates and code points past
-      // U+10FFFF.
-      unsigned char low = 0x80, high = 0xBF;
-      if (k == 1 && lead == 0xE0) low = 0xA0;
-      if (k == 1 && lead == 0xED) high = 0x9F;
-      if (k == 1 && lead == 0xF0) low = 0x90;
-      if (k == 1 && lead == 0xF4) high = 0x8F;
-      if (next < low || next > high) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
 
 std::string quote_json(std::string_view bytes) {
   // Bytes that are not valid UTF-8 cannot stand in JSON text; they are given as the code
@@ -81,37 +54,50 @@ std::string preview(std::string_view text, size_t width) {
   return shown + "...";
 }
 
-// A C identifier from a slot name: SONG_ and the name upper-cased, with every other byte
-// than a letter or digit made an underscore.
+// The suffixes of the further identifiers each song gets beside its slot's.
+const char* const ID_SUFFIXES[] = {"", "_OFFSET", "_LENGTH"};
+
+// A C identifier from a slot name: SONG_ and the name upper-cased, every run of bytes other
+// than letters and digits one underscore, none at the end, so that no identifier holds the
+// "__" that C++ reserves. Empty when the name has no letter or digit.
 std::string identifier_for(const std::string& name) {
-  std::string id = "SONG_";
+  std::string id = "SONG";
+  bool gap = true;  // an underscore goes before the next letter or digit
   for (unsigned char c : name) {
     bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    id += plain ? static_cast<char>(std::toupper(c)) : '_';
+    if (!plain) {
+      gap = true;
+      continue;
+    }
+    if (gap) id += '_';
+    id += static_cast<char>(std::toupper(c));
+    gap = false;
   }
-  return id;
+  return id.size() > 4 ? id : std::string();
 }
 
-// One identifier per filled slot; names that are empty or clash, also with the numbered
-// form of another slot, get the slot number.
+// SONG_SLOT_ and digits, alone or with more after an underscore, is the numbered form's.
+bool numbered_form(const std::string& id) {
+  const std::string prefix = "SONG_SLOT_";
+  if (id.compare(0, prefix.size(), prefix) != 0) return false;
+  size_t digits = id.find_first_not_of("0123456789", prefix.size());
+  return digits != prefix.size() && (digits == std::string::npos || id[digits] == '_');
+}
+
+// One identifier per filled slot, from which its _OFFSET and _LENGTH are made. A name that is
+// empty, takes the numbered form, or gives an identifier that another song's also gives,
+// gets the numbered form of its slot instead, so that every identifier is unique.
 std::vector<std::string> song_identifiers(const LibraryCheck& check) {
   std::map<std::string, int> uses;
-  for (const LibrarySong& song : check.songs) ++uses[identifier_for(song.name)];
-  auto numbered = [](size_t slot) { return "SONG_SLOT_" + std::to_string(slot); };
-  std::set<std::string> numbered_ids;
   std::vector<std::string> ids;
   for (const LibrarySong& song : check.songs) {
-    std::string id = identifier_for(song.name);
-    if (song.name.empty() || uses[id] > 1) {
-      id = numbered(song.slot);
-      numbered_ids.insert(id);
-    }
-    ids.push_back(id);
+    ids.push_back(identifier_for(song.name));
+    for (const char* suffix : ID_SUFFIXES) ++uses[ids.back() + suffix];
   }
   for (size_t i = 0; i < ids.size(); ++i) {
-    if (ids[i] != numbered(check.songs[i].slot) && numbered_ids.count(ids[i])) {
-      ids[i] = numbered(check.songs[i].slot);
-    }
+    bool clean = !ids[i].empty() && !numbered_form(ids[i]);
+    for (const char* suffix : ID_SUFFIXES) clean = clean && uses[ids[i] + suffix] == 1;
+    if (!clean) ids[i] = "SONG_SLOT_" + std::to_string(check.songs[i].slot);
   }
   return ids;
 }
@@ -186,9 +172,13 @@ void write_c_header(std::ostream& out, const std::string& library_path, const Li
   out << "#define SONGLIB_ENTRY_SIZE " << ENTRY_SIZE << "\n";
   out << "#define SONGLIB_NAME_FIELD_SIZE " << NAME_FIELD_SIZE << "\n";
   out << "#define SONGLIB_HEADER_SIZE " << HEADER_SIZE << "\n\n";
-  out << "/* Slot index of each song. */\n";
+  out << "/* Each song's slot, and where its text lies in the library: the offset of its\n"
+         "   first byte and its length with the zero byte that ends it. */\n";
   for (size_t i = 0; i < ids.size(); ++i) {
-    out << "#define " << ids[i] << " " << check.songs[i].slot << "\n";
+    const LibrarySong& song = check.songs[i];
+    out << "#define " << ids[i] << " " << song.slot << "\n";
+    out << "#define " << ids[i] << "_OFFSET " << song.entry.offset << "\n";
+    out << "#define " << ids[i] << "_LENGTH " << song.entry.length << "\n";
   }
   out << "\n#define SONGLIB_SONG_COUNT " << check.songs.size() << "\n\n#endif\n";
 }

@@ -10,6 +10,7 @@ int main() {
   // The name rule lower-cases under the user's character classification.
   std::setlocale(LC_CTYPE, "");
   songpack::install_interrupt_handlers();
+  songpack::end_on_out_of_memory("songpack: out of memory\n");
   songpack::PosixFileSystem files;
   songpack::PosixConsole console("songpack");
   return songpack::build_library(files, console);

@@ -10,8 +10,9 @@ ScratchFile::ScratchFile(FileSystem& files, std::string path, uint64_t size_limi
 Status ScratchFile::start_text() {
   if (!replacement_) {
     int error = 0;
-    // A scratch file is no product: it needs no sync before it is put in place.
-    replacement_ = files_.create_replacement(path_, ReplaceOptions{false}, &error);
+    // A scratch file is no product: it needs no sync. A link under its name is replaced,
+    // never followed.
+    replacement_ = files_.create_replacement(path_, ReplaceOptions{false, false}, &error);
     if (!replacement_) {
       file_ = ByteFile::failed(path_, "cannot create", error);
       return file_.status();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "byte_search.h"
+
 namespace songpack {
 namespace {
 
@@ -15,15 +17,15 @@ bool copy_song_text(LineReader& source, TextSink& text, SourceReview* review) {
   while (!source.at_end()) {
     LineReader::Piece read = source.read_piece();
     if (review != nullptr) review->song_piece(read.bytes, read.ends_line);
-    std::string_view piece = read.bytes;
     // Runs between dropped bytes go out whole.
-    size_t run_start = 0;
-    for (size_t at = 0; at < piece.size(); ++at) {
-      if (piece[at] != DOUBLE_QUOTE && piece[at] != SEMICOLON) continue;
-      text.write(piece.data() + run_start, at - run_start);
-      run_start = at + 1;
+    const char* run = read.bytes.data();
+    const char* end = run + read.bytes.size();
+    for (;;) {
+      const char* dropped = find_any_of(run, end, DOUBLE_QUOTE, SEMICOLON, DOUBLE_QUOTE, SEMICOLON);
+      text.write(run, static_cast<size_t>(dropped - run));
+      if (dropped == end) break;
+      run = dropped + 1;
     }
-    text.write(piece.data() + run_start, piece.size() - run_start);
   }
   return true;
 }

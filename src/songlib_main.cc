@@ -6,11 +6,12 @@
 #include <iostream>
 
 #include "io/file_system_posix.h"
+#include "io/interrupt_posix.h"
 #include "songlib_cli.h"
 
-int main(int argc, char** argv) {
-  std::setlocale(LC_CTYPE, "");  // for the name rule of 'songlib cat NAME'
-  std::ios::sync_with_stdio(false);
+namespace {
+
+int run(int argc, char** argv) {
   winsize size{};
   int width =
       isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
@@ -22,4 +23,13 @@ int main(int argc, char** argv) {
     return songpack::SONGLIB_FAILED;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");  // for the name rule of 'songlib cat NAME'
+  std::ios::sync_with_stdio(false);
+  songpack::end_on_out_of_memory("songlib: out of memory\n");
+  return run(argc, argv);
 }

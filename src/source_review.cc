@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "byte_search.h"
 #include "song_extraction.h"
 
 namespace songpack {
@@ -62,9 +63,13 @@ void SourceReview::look_for_marker(std::string_view bytes) {
     return;
   }
   // Keep the last bytes of the line so far for a marker that the next run completes.
-  std::string tail = marker_carry_ + std::string(bytes);
-  size_t keep = std::min(tail.size(), SONG_MARKER.size() - 1);
-  marker_carry_ = tail.substr(tail.size() - keep);
+  const size_t keep = SONG_MARKER.size() - 1;
+  if (bytes.size() >= keep) {
+    marker_carry_.assign(bytes.substr(bytes.size() - keep));
+  } else {
+    marker_carry_.append(bytes);
+    if (marker_carry_.size() > keep) marker_carry_.erase(0, marker_carry_.size() - keep);
+  }
 }
 
 // Follows the song's statement to its end: the first semicolon outside double quotes.
@@ -72,14 +77,20 @@ void SourceReview::statement_bytes(std::string_view bytes) {
   const char* p = bytes.data();
   const char* end = p + bytes.size();
   while (p < end && statement_end_line_ == 0) {
-    char c = *p++;
     if (escaped_) {
       escaped_ = false;
-    } else if (c == DOUBLE_QUOTE) {
+      ++p;
+      continue;
+    }
+    p = in_quotes_ ? find_any_of(p, end, DOUBLE_QUOTE, '\\', DOUBLE_QUOTE, '\\')
+                   : find_any_of(p, end, DOUBLE_QUOTE, SEMICOLON, DOUBLE_QUOTE, SEMICOLON);
+    if (p == end) break;
+    char c = *p++;
+    if (c == DOUBLE_QUOTE) {
       in_quotes_ = !in_quotes_;
-    } else if (in_quotes_ && c == '\\') {
+    } else if (c == '\\') {
       escaped_ = true;
-    } else if (!in_quotes_ && c == SEMICOLON) {
+    } else {
       statement_end_line_ = line_;
     }
   }

@@ -223,5 +223,88 @@ TEST_F(BuildDriverTest, ListChangedBetweenPassesIsAnError) {
                 "data/!flist: changed while songpack was running; songlib.dat left as it was"});
 }
 
+TEST_F(BuildDriverTest, AnEditOfTheSameLengthBetweenPassesIsNoticed) {
+  song("a.h", "first");
+  list("a.h\n");
+  int opens = 0;
+  fs_.on_open_["data/a.h"] = [&] {
+    if (++opens == 2) song("a.h", "FIRST");
+  };
+  EXPECT_EQ(run(), EXIT_FAILED);
+  EXPECT_EQ(console_.messages_,
+            std::vector<std::string>{
+                "data/a.h: changed while songpack was running; songlib.dat left as it was"});
+}
+
+TEST_F(BuildDriverTest, AReadErrorInTheWritingPassIsReportedAsItself) {
+  song("a.h", std::string(500, 'x'));
+  list("a.h\n");
+  int opens = 0;
+  fs_.on_open_["data/a.h"] = [&] {
+    if (++opens == 2) fs_.read_errors_["data/a.h"] = {100, EIO};
+  };
+  fs_.create("songlib.dat", "previous");
+  EXPECT_EQ(run(), EXIT_FAILED);
+  EXPECT_EQ(console_.messages_,
+            std::vector<std::string>{
+                "data/a.h: cannot read: Input/output error; songlib.dat left as it was"});
+  EXPECT_EQ(library(), "previous");
+}
+
+TEST_F(BuildDriverTest, TheLibraryIsSyncedTheScratchFileNot) {
+  song("a.h", "x");
+  list("a.h\n");
+  EXPECT_EQ(run(), EXIT_OK);
+  EXPECT_EQ(fs_.commits_, (std::vector<std::string>{"songlib.dat (durable)", "tmp.txt"}));
+}
+
+TEST_F(BuildDriverTest, AReplacementWarningIsSaidFirst) {
+  song("a.h", "x");
+  list("a.h\n");
+  fs_.replace_warnings_["songlib.dat"] = "has 2 hard links; ...";
+  EXPECT_EQ(run(), EXIT_OK);
+  EXPECT_EQ(console_.messages_,
+            std::vector<std::string>{"songlib.dat: warning: has 2 hard links; ..."});
+}
+
+TEST_F(BuildDriverTest, AListInAnotherEncodingIsWarnedAbout) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"a UTF-8 byte order mark",
+       "\xEF\xBB\xBF"
+       "a.h\n",
+       "data/!flist:1: warning: the song list starts with a UTF-8 byte order mark, which becomes "
+       "part of the first song's name and source; save the list without it"},
+      {"UTF-16 with its byte order mark",
+       std::string("\xFF\xFE"
+                   "a\0.\0h\0\n\0",
+                   10),
+       "data/!flist:1: warning: the song list looks like UTF-16 text: its names hold zero bytes "
+       "and name no files; save it as UTF-8 or ASCII"},
+      {"UTF-16 without one", std::string("a\0.\0h\0\r\0\n\0", 10),
+       "data/!flist:1: warning: the song list looks like UTF-16 text: its names hold zero bytes "
+       "and name no files; save it as UTF-8 or ASCII"},
+      {"plain ASCII", "a.h\n", ""},
+      {"UTF-8 names", "caf\xC3\xA9.h\n", ""},
+      {"one zero byte", std::string("a\0.h\n", 5), ""},
+  };
+  for (const Case& c : cases) {
+    Workspace t;
+    t.list(c.list);
+    t.run();
+    bool found = false;
+    for (const std::string& message : t.console_.messages_) {
+      if (message.find("warning: the song list") != std::string::npos) {
+        EXPECT_EQ(message, c.warning) << c.name;
+        found = true;
+      }
+    }
+    EXPECT_EQ(found, !c.warning.empty()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace songpack

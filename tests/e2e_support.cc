@@ -1,7 +1,9 @@
 #include "e2e_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +135,20 @@ RunResult run_tool(const std::string& program, const std::string& dir, const Run
 
 void copy_tree(const std::string& from, const std::string& to) {
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+void become_nobody() {
+  passwd* nobody = getpwnam("nobody");
+  if (!nobody) _exit(125);
+  if (setgroups(0, nullptr) != 0 && geteuid() == 0) _exit(125);
+  if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(125);
+}
+
+std::string binary_for_nobody(const TempDir& dir, const std::string& binary) {
+  std::string copy = dir / fs::path(binary).filename().string();
+  fs::copy_file(binary, copy, fs::copy_options::overwrite_existing);
+  chmod(copy.c_str(), 0755);
+  return copy;
 }
 
 std::string song_source(const std::string& text) {

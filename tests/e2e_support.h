@@ -55,6 +55,14 @@ RunResult run_tool(const std::string& program, const std::string& dir,
 /// Copies a directory tree.
 void copy_tree(const std::string& from, const std::string& to);
 
+/// In a child before exec: go on as the user nobody, whom permissions bind (root ignores
+/// them). Ends the child with 125 when that cannot be done.
+void become_nobody();
+
+/// A copy of `binary` in `dir` that nobody may run: the build tree may sit below folders
+/// that nobody cannot enter.
+std::string binary_for_nobody(const TempDir& dir, const std::string& binary);
+
 /// Writes a song source in the usual header form with `text` as its quoted melody.
 std::string song_source(const std::string& text);
 

@@ -55,8 +55,6 @@ TEST(LibraryCheckTest, EachBrokenRuleIsNamed) {
        "filled after the empty slot 3 (filled slots must come first, without gaps)"},
       {"name without a zero byte", [](std::string& b) { b.replace(0, 12, "abcdefghijkl"); }, 0,
        "the name has no zero byte at its end"},
-      {"bytes after the name's zero", [](std::string& b) { b[10] = 'z'; }, 0,
-       "the name has bytes after its zero byte"},
       {"first offset not 1536", [](std::string& b) { set_u16(b, 12, 1535); }, 0,
        "the offset is 1535, expected 1536"},
       {"offset not following on", [](std::string& b) { set_u16(b, 16 * 2 + 12, 1542); }, 2,
@@ -97,6 +95,27 @@ TEST(LibraryCheckTest, SharedNamesAreNotedNotBroken) {
   EXPECT_EQ(find_song(result, "2"), 2u);
   EXPECT_EQ(find_song(result, "3"), std::nullopt);
   EXPECT_EQ(find_song(result, "missing"), std::nullopt);
+}
+
+// The writer copies a list line's bytes into the name, zero bytes too (a list saved as
+// UTF-16 has them): such names are sound, but noted, as are names that are not UTF-8.
+TEST(LibraryCheckTest, NamesTheWriterWritesAreSoundAndSurprisesNoted) {
+  SongDirectory directory;
+  directory.add_song(std::string("a\0b\0.\0h", 7), 1);
+  directory.add_song("caf\xe9.h", 1);
+  directory.add_song(std::string("\0\0x", 3), 1);
+  directory.add_song("plain.h", 1);
+  LibraryCheck result = check(directory.encode() + std::string("x\0x\0x\0x\0", 8));
+  EXPECT_TRUE(result.sound()) << result.findings[0].what;
+  ASSERT_EQ(result.notes.size(), 3u);
+  EXPECT_EQ(result.notes[0].slot, 0u);
+  EXPECT_EQ(result.notes[0].what,
+            "the name \"a\\x00b\\x00.\\x00h\" holds a zero byte: firmware that reads it as a C "
+            "string sees \"a\"");
+  EXPECT_EQ(result.notes[1].what, "the name \"caf\xe9.h\" is not valid UTF-8");
+  EXPECT_EQ(result.notes[2].slot, 2u);
+  EXPECT_EQ(find_song(result, std::string("A\0B\0.\0H", 7)), 0u);
+  EXPECT_EQ(find_song(result, "a"), std::nullopt);
 }
 
 // Every prefix of a sound library and every single flipped byte: the checker never reads

@@ -142,6 +142,52 @@ TEST_F(SonglibCliTest, HeaderNamesEachSlot) {
   }
 }
 
+// The #define lines of a header, identifier to value, failing on any identifier given twice.
+std::map<std::string, std::string> defines_of(const std::string& header) {
+  std::map<std::string, std::string> defines;
+  std::istringstream lines(header);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("#define ", 0) != 0) continue;
+    std::istringstream words(line.substr(8));
+    std::string id, value;
+    words >> id >> value;
+    EXPECT_TRUE(defines.emplace(id, value).second) << id << " is defined twice";
+    EXPECT_EQ(id.find("__"), std::string::npos) << id;
+  }
+  return defines;
+}
+
+TEST_F(SonglibCliTest, HeaderIdentifiersAreUniqueAndPlain) {
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {{"minuet.h", "a..h", "_x_", "9lives"},
+       {"SONG_MINUET_H", "SONG_A_H", "SONG_X", "SONG_9LIVES"}},
+      {{"", "slot_0"}, {"SONG_SLOT_0", "SONG_SLOT_1"}},
+      {{"slot_1", "x"}, {"SONG_SLOT_0", "SONG_X"}},
+      {{"slot_3x", "slot"}, {"SONG_SLOT_3X", "SONG_SLOT"}},
+      {{"x", "x_offset", "y"}, {"SONG_SLOT_0", "SONG_SLOT_1", "SONG_Y"}},
+      {{"a-b", "A_B", "...", "\xe9"}, {"SONG_SLOT_0", "SONG_SLOT_1", "SONG_SLOT_2", "SONG_SLOT_3"}},
+  };
+  for (const Case& c : cases) {
+    files_["ids.dat"] = library_of(std::vector<std::string>(c.names.size(), "t"));
+    // library_of names its songs a.h, b.h, ...: give them the names of the case instead.
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      std::string& bytes = files_["ids.dat"];
+      auto name = directory_name(c.names[i]);
+      bytes.replace(16 * i, 12, reinterpret_cast<const char*>(name.data()), 12);
+    }
+    ASSERT_EQ(run({"header", "ids.dat"}), SONGLIB_OK) << err_.str();
+    std::map<std::string, std::string> defines = defines_of(out_.str());
+    for (size_t i = 0; i < c.ids.size(); ++i) {
+      EXPECT_EQ(defines[c.ids[i]], std::to_string(i)) << c.ids[i] << "\n" << out_.str();
+      EXPECT_EQ(defines[c.ids[i] + "_OFFSET"], std::to_string(1536 + 2 * i)) << c.ids[i];
+      EXPECT_EQ(defines[c.ids[i] + "_LENGTH"], "2") << c.ids[i];
+    }
+  }
+}
+
 TEST_F(SonglibCliTest, UsageAndErrors) {
   struct Case {
     std::vector<std::string> args;

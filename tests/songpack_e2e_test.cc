@@ -221,27 +221,16 @@ TEST_F(SongpackTest, FullDirectoryAndLargestText) {
   EXPECT_EQ(last.offset + last.length, library.size());
 }
 
-// Runs the child as an unprivileged user: root ignores permissions.
-void become_nobody() {
-  passwd* nobody = getpwnam("nobody");
-  if (!nobody) _exit(125);
-  if (setgroups(0, nullptr) != 0 && geteuid() == 0) _exit(125);
-  if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(125);
-}
-
 TEST_F(SongpackTest, ReadOnlyWorkingDirectory) {
   song("a.h", "tune");
   dir_.write("data/!flist", "a.h\n");
   dir_.write("songlib.dat", "previous");
   chmod((dir_ / "data").c_str(), 0755);
   chmod(dir_.path().c_str(), 0555);
-  // The build tree may sit below folders that nobody cannot enter.
   TempDir bin;
-  std::filesystem::copy_file(SONGPACK_BINARY, bin / "songpack");
-  chmod((bin / "songpack").c_str(), 0755);
   RunOptions options;
   options.in_child = become_nobody;
-  RunResult result = run_tool(bin / "songpack", dir_.path(), options);
+  RunResult result = run_tool(binary_for_nobody(bin, SONGPACK_BINARY), dir_.path(), options);
   chmod(dir_.path().c_str(), 0777);
   ASSERT_NE(result.exit_status, 125) << "cannot drop to nobody";
   EXPECT_EQ(result.exit_status, 1);

@@ -52,6 +52,10 @@ struct ReplaceOptions {
   /// Written to the disk before it replaces the target, and the folder after, so that a
   /// power cut leaves the old file or the new one.
   bool durable = true;
+  /// Where the target is a symbolic link, the file it leads to is replaced and the link kept;
+  /// otherwise the link itself is replaced. A link that another user planted in a shared
+  /// folder (one with the sticky bit that everybody may write) is never followed.
+  bool follow_links = true;
 };
 
 class FileSystem {
@@ -60,8 +64,7 @@ class FileSystem {
   /// Opens an existing regular file for reading, without waiting on what is not one: a
   /// directory is refused with EISDIR, a FIFO or a device with NOT_A_REGULAR_FILE.
   virtual std::unique_ptr<File> open_for_reading(const std::string& path, int* error) = 0;
-  /// Starts a replacement of `target`. Where `target` is a symbolic link, the file it leads
-  /// to is replaced and the link kept.
+  /// Starts a replacement of `target`.
   virtual std::unique_ptr<Replacement> create_replacement(const std::string& target,
                                                           const ReplaceOptions& options,
                                                           int* error) = 0;

@@ -108,13 +108,24 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file that `path` leads to through symbolic links; `path` itself when it is none or
-// does not exist. Fails with ELOOP on a circle of links.
+// Whether a link may be followed: not when another user planted it in a folder that
+// everybody may write but only owners may change, as the kernel's protected_symlinks rule
+// has it.
+bool trusted_link(const std::string& link, const struct stat& info) {
+  struct stat folder;
+  if (stat(folder_of(link).c_str(), &folder) != 0) return false;
+  bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || info.st_uid == geteuid() || info.st_uid == folder.st_uid;
+}
+
+// The file that `path` leads to through symbolic links that may be followed; `path` itself
+// when it is none or does not exist. Fails with ELOOP on a circle of links.
 int resolve_links(const std::string& path, std::string* resolved) {
   std::string current = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info;
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) ||
+        !trusted_link(current, info)) {
       *resolved = current;
       return 0;
     }
@@ -255,10 +266,12 @@ std::unique_ptr<File> PosixFileSystem::open_for_reading(const std::string& path,
 std::unique_ptr<Replacement> PosixFileSystem::create_replacement(const std::string& target,
                                                                  const ReplaceOptions& options,
                                                                  int* error) {
-  std::string resolved;
-  if (int failure = resolve_links(target, &resolved)) {
-    *error = failure;
-    return nullptr;
+  std::string resolved = target;
+  if (options.follow_links) {
+    if (int failure = resolve_links(target, &resolved)) {
+      *error = failure;
+      return nullptr;
+    }
   }
   struct stat existing;
   if (lstat(resolved.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {

@@ -6,6 +6,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <new>
+
 namespace songpack {
 namespace {
 
@@ -48,12 +50,26 @@ void on_stop(int signal_number) {
   errno = saved_errno;
 }
 
-void on_interrupt(int signal_number) {
-  int saved_errno = errno;
+// What any sudden end does first: the temporary files go, the terminal comes back.
+void clean_up() {
   for (int i = 0; i < REMOVE_RECORDS; ++i) {
     if (remove_pending[i]) unlink(remove_paths[i]);
   }
   if (restore_pending) tcsetattr(restore_fd, TCSANOW, &restore_settings);
+}
+
+const char* out_of_memory_message = "out of memory\n";
+
+void on_out_of_memory() {
+  clean_up();
+  ssize_t ignored = write(STDERR_FILENO, out_of_memory_message, strlen(out_of_memory_message));
+  (void)ignored;
+  _exit(1);
+}
+
+void on_interrupt(int signal_number) {
+  int saved_errno = errno;
+  clean_up();
   // End by the same signal, with its default action.
   signal(signal_number, SIG_DFL);
   sigset_t unblock;
@@ -98,6 +114,11 @@ void install_interrupt_handlers() {
   action.sa_handler = on_continue;
   action.sa_flags = SA_RESTART;
   sigaction(SIGCONT, &action, nullptr);
+}
+
+void end_on_out_of_memory(const char* message) {
+  out_of_memory_message = message;
+  std::set_new_handler(on_out_of_memory);
 }
 
 int remove_on_interrupt(const std::string& path) {

@@ -14,6 +14,11 @@ namespace songpack {
 /// A write past the file size limit then fails with EFBIG instead of ending the process.
 void install_interrupt_handlers();
 
+/// Makes running out of memory end the tool as an interrupt does, with `message` (the
+/// tool's own, a line) on standard error and exit status 1. It needs no memory, and throws
+/// nothing, so it works even when no exception could be made.
+void end_on_out_of_memory(const char* message);
+
 /// While set, an interrupt removes `path` before the process ends. Returns the record to
 /// forget, or -1 when there is no room for one (a few paths at once are enough).
 int remove_on_interrupt(const std::string& path);
