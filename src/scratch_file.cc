@@ -27,27 +27,51 @@ Status ScratchFile::start_text() {
     }
     file_ = ByteFile(std::move(handle), path_);
   } else {
-    // A text abandoned before finish_text() still takes up the file.
+    // Texts abandoned before finish_text() still take up the file.
     file_size_ = std::max(file_size_, file_.position());
     file_.seek(0);
   }
-  text_size_ = 0;
-  hash_ = TextHash();
+  texts_.clear();
+  text_open_ = false;
+  next_text();
   return file_.status();
 }
 
+void ScratchFile::end_current_text() {
+  if (text_open_) texts_.back().hash = hash_.value();
+  text_open_ = false;
+}
+
+void ScratchFile::next_text() {
+  end_current_text();
+  texts_.push_back(Text{file_.position(), 0, 0});
+  hash_ = TextHash();
+  text_open_ = true;
+}
+
+void ScratchFile::drop_text() {
+  if (!text_open_) return;
+  file_size_ = std::max(file_size_, file_.position());
+  file_.seek(texts_.back().offset);
+  texts_.pop_back();
+  text_open_ = false;
+}
+
 void ScratchFile::write(const char* data, size_t n) {
+  if (!text_open_) next_text();
+  Text& text = texts_.back();
   // Past the limit the text is only counted: it will be refused, and must not fill the disk.
-  uint64_t room = text_size_ < size_limit_ ? size_limit_ - text_size_ : 0;
+  uint64_t room = text.size < size_limit_ ? size_limit_ - text.size : 0;
   size_t kept = static_cast<size_t>(std::min<uint64_t>(room, n));
   if (kept > 0) {
     file_.write(data, kept);
     hash_.add(data, kept);
   }
-  text_size_ += n;
+  text.size += n;
 }
 
 Status ScratchFile::finish_text() {
+  end_current_text();
   uint64_t written = file_.position();
   if (file_size_ > written) file_.truncate(written);
   file_size_ = written;

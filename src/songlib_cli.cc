@@ -3,23 +3,27 @@
 #include "io/status.h"
 #include "library_check.h"
 #include "library_listing.h"
+#include "songlib_pack.h"
 
 namespace songpack {
 namespace {
 
 constexpr const char* DEFAULT_FILE = "songlib.dat";
 
-const char USAGE[] =
+const char USAGE_COMMANDS[] =
     "usage: songlib list [--json] [FILE]\n"
     "       songlib check [--rtttl] [--strict] [FILE]\n"
     "       songlib cat SLOT|NAME [FILE]\n"
-    "       songlib header [FILE]\n"
-    "       songlib --help | --version\n";
+    "       songlib header [FILE]\n";
+const char USAGE_END[] = "       songlib -h | --help | --version\n";
+
+const char HELP_HEAD[] =
+    "\n"
+    "Reads a song library written by songpack (FILE defaults to songlib.dat), and packs\n"
+    "one for builds.\n"
+    "\n";
 
 const char HELP[] =
-    "\n"
-    "Reads a song library written by songpack (FILE defaults to songlib.dat).\n"
-    "\n"
     "  list     a row per filled slot: slot, name, offset, length, the text's start;\n"
     "           then how full the file is. --json prints the same as JSON.\n"
     "  check    checks every rule of the format; prints each broken rule, or ok,\n"
@@ -28,10 +32,12 @@ const char HELP[] =
     "           --strict counts notes as broken rules.\n"
     "  cat      writes one song's text to standard output, byte for byte.\n"
     "           SLOT is a slot number; NAME is matched as songpack forms names.\n"
-    "  header   prints a C header with the format's constants and a #define per song.\n"
+    "  header   prints a C header with the format's constants and a #define per song.\n";
+
+const char HELP_EXIT[] =
     "\n"
-    "Exit status: 0 sound or done, 1 a broken or unreadable file or no such song,\n"
-    "2 a usage error.\n";
+    "Exit status: 0 sound or done, 1 a broken or unreadable file or no such song, or a\n"
+    "pack that reported a problem, 2 a usage error.\n";
 
 // A library read into memory, with its check.
 struct Loaded {
@@ -48,7 +54,7 @@ class Songlib {
 
  private:
   int usage(const std::string& problem) {
-    io_.err << "songlib: " << problem << "\n" << USAGE;
+    io_.err << "songlib: " << problem << "\n" << USAGE_COMMANDS << PACK_USAGE << USAGE_END;
     return SONGLIB_USAGE;
   }
   int fail(const std::string& message) {
@@ -146,6 +152,25 @@ int Songlib::header(const Loaded& library) {
 }
 
 int Songlib::run(const std::vector<std::string>& args) {
+  // pack has options of its own, which take values: it parses all the words but its name.
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") break;
+    if (args[i].empty() || args[i][0] == '-') continue;
+    if (args[i] != "pack") break;
+    std::vector<std::string> rest(args.begin(), args.begin() + static_cast<long>(i));
+    rest.insert(rest.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+    for (const std::string& word : rest) {
+      if (word == "-h" || word == "--help") {
+        io_.out << USAGE_COMMANDS << PACK_USAGE << USAGE_END << HELP_HEAD << PACK_HELP << HELP_EXIT;
+        return SONGLIB_OK;
+      }
+    }
+    if (io_.pack == nullptr) return fail("pack is not available here");
+    std::string problem;
+    int status = run_pack(rest, *io_.pack, &problem);
+    if (status == SONGLIB_USAGE) return usage(problem);
+    return status;
+  }
   // Options may stand anywhere; "--" ends them.
   bool json = false, help = false, version = false, options_done = false;
   bool rtttl = false, strict = false;
@@ -170,7 +195,8 @@ int Songlib::run(const std::vector<std::string>& args) {
     }
   }
   if (help) {
-    io_.out << USAGE << HELP;
+    io_.out << USAGE_COMMANDS << PACK_USAGE << USAGE_END << HELP_HEAD << HELP << PACK_HELP
+            << HELP_EXIT;
     return SONGLIB_OK;
   }
   if (version) {

@@ -22,12 +22,16 @@ constexpr const char* SONGLIB_VERSION = "1.0.0";
 using LibraryLoader = std::function<Status(const std::string& path, uint64_t limit,
                                            std::string* head, uint64_t* size)>;
 
+struct PackIo;
+
 struct SonglibIo {
   LibraryLoader load;
   std::ostream& out;
   std::ostream& err;
   /// Columns of the terminal on standard output, or 0 when it is not a terminal.
   int terminal_width = 0;
+  /// The files and console that `songlib pack` builds with; null where it is not offered.
+  PackIo* pack = nullptr;
 };
 
 /// Runs one songlib command; `args` excludes the program name. Returns a SonglibExit.

@@ -66,9 +66,13 @@ class FakeConsole : public Console {
   }
   void wait_for_key() override { ++key_waits_; }
   void report(std::string_view message) override { messages_.emplace_back(message); }
+  void write_output(std::string_view bytes) override { data_ += bytes; }
+  void write_error_line(std::string_view line) override { error_lines_.emplace_back(line); }
   int output_error() const override { return 0; }
 
   std::string output_;
+  std::string data_;  // written as data, not text
+  std::vector<std::string> error_lines_;
   std::vector<std::string> messages_;
   int key_waits_ = 0;
 };

@@ -310,12 +310,12 @@ TEST_F(ReliabilityTest, TheLibraryIsSyncedBeforeItReplacesTheOldOneAndTheFolderA
   if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   one_song();
   std::string trace = dir_ / "trace.txt";
-  RunOptions options{{"-o", trace, "-e",
-                      "trace=fsync,fdatasync,rename,renameat,renameat2,linkat,openat",
-                      SONGPACK_BINARY},
-                     // LeakSanitizer cannot work under ptrace.
-                     [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); },
-                     ""};
+  RunOptions options{
+      {"-o", trace, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,linkat,openat",
+       SONGPACK_BINARY},
+      // LeakSanitizer cannot work under ptrace.
+      [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); },
+      ""};
   RunResult result = run_tool("/usr/bin/strace", dir_.path(), options);
   ASSERT_EQ(result.exit_status, 0) << result.err;
   std::ifstream in(trace);

@@ -102,6 +102,38 @@ TEST(ScratchFileTest, ClosedBetweenPassesAndOpenedAgain) {
   EXPECT_EQ(fs.files_created_.size(), 1u);
 }
 
+TEST(ScratchFileTest, SeveralTextsOfOneSourceAndDroppedOnes) {
+  FakeFileSystem fs;
+  ScratchFile scratch(fs, SCRATCH_PATH, 5);
+  ASSERT_TRUE(scratch.start_text().is_ok());
+  scratch.write("one", 3);
+  scratch.next_text();
+  scratch.write("dropped", 7);
+  scratch.drop_text();
+  scratch.write("two", 3);  // begins a text of its own
+  scratch.next_text();
+  scratch.write("three33", 7);  // past the limit of 5
+  ASSERT_TRUE(scratch.finish_text().is_ok());
+  ASSERT_EQ(scratch.texts().size(), 3u);
+  std::vector<std::string> texts;
+  for (const ScratchFile::Text& text : scratch.texts()) {
+    std::string bytes(static_cast<size_t>(std::min<uint64_t>(text.size, 5)), '?');
+    scratch.rewind_text(text);
+    scratch.read_text(bytes.data(), bytes.size());
+    texts.push_back(bytes);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(scratch.texts()[2].size, 7u);
+  EXPECT_EQ(private_file(fs), "onetwothree");
+  // The same text gives the same hash wherever it stands.
+  ScratchFile other(fs, "other", 100);
+  ASSERT_TRUE(other.start_text().is_ok());
+  other.write("two", 3);
+  ASSERT_TRUE(other.finish_text().is_ok());
+  EXPECT_EQ(other.texts()[0].hash, scratch.texts()[1].hash);
+  EXPECT_NE(scratch.texts()[0].hash, scratch.texts()[1].hash);
+}
+
 TEST(ScratchFileTest, FailuresNameTmpTxt) {
   FakeFileSystem fs;
   fs.replace_errors_[SCRATCH_PATH] = EACCES;

@@ -282,6 +282,18 @@ TEST_F(TerminalTest, NoWaitWhenStandardInputIsNotATerminal) {
   EXPECT_NE(run.output().find(CLOSING), std::string::npos);
 }
 
+TEST_F(TerminalTest, PackNeverWaitsAndWritesNoLibraryToTheTerminal) {
+  PtyProcess run({SONGLIB_BINARY, "pack"}, dir_.path());
+  ASSERT_TRUE(run.wait(5s)) << "songlib pack waited: " << run.output();
+  EXPECT_EQ(run.exit_status(), 0);
+  EXPECT_EQ(run.output(), "");
+  EXPECT_TRUE(dir_.exists("songlib.dat"));
+  PtyProcess to_terminal({SONGLIB_BINARY, "pack", "-o", "-"}, dir_.path());
+  ASSERT_TRUE(to_terminal.wait(5s));
+  EXPECT_EQ(to_terminal.exit_status(), 2);
+  EXPECT_NE(to_terminal.output().find("standard output is a terminal"), std::string::npos);
+}
+
 TEST_F(TerminalTest, InterruptedRunLeavesThePreviousLibrary) {
   dir_.write("songlib.dat", "previous library");
   // A long source keeps the tool busy; the signal comes while it is stopped in the middle.

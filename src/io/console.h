@@ -20,6 +20,10 @@ class Console {
   virtual void wait_for_key() = 0;
   /// Writes one message line to standard error, with the tool's prefix.
   virtual void report(std::string_view message) = 0;
+  /// Writes bytes to standard output as they are, as data: never translated for a terminal.
+  virtual void write_output(std::string_view bytes) = 0;
+  /// Writes a line of text to standard error as it is, without the tool's prefix.
+  virtual void write_error_line(std::string_view line) = 0;
   /// 0, or the errno value of the first failed write to standard output.
   virtual int output_error() const = 0;
 };
@@ -32,10 +36,14 @@ class PosixConsole : public Console {
   void print_text(std::string_view bytes, bool line_break) override;
   void wait_for_key() override;
   void report(std::string_view message) override;
+  void write_output(std::string_view bytes) override { write_out(bytes); }
+  void write_error_line(std::string_view line) override;
   int output_error() const override { return output_error_; }
+  bool output_is_terminal() const { return output_is_terminal_; }
 
  private:
   void write_out(std::string_view bytes);
+  void write_err(std::string_view bytes);
 
   std::string program_;
   bool output_is_terminal_;

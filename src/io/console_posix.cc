@@ -55,18 +55,27 @@ void PosixConsole::print_text(std::string_view bytes, bool line_break) {
   write_out(text);
 }
 
-void PosixConsole::report(std::string_view message) {
-  std::string line = program_;
-  line += ": ";
-  line += message;
-  line += '\n';
-  std::string_view rest = line;
+void PosixConsole::write_err(std::string_view rest) {
   while (!rest.empty()) {
     ssize_t count = write(STDERR_FILENO, rest.data(), rest.size());
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;  // nowhere left to report to
     rest.remove_prefix(static_cast<size_t>(count));
   }
+}
+
+void PosixConsole::report(std::string_view message) {
+  std::string line = program_;
+  line += ": ";
+  line += message;
+  line += '\n';
+  write_err(line);
+}
+
+void PosixConsole::write_error_line(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  write_err(line);
 }
 
 void PosixConsole::wait_for_key() {

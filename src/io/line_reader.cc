@@ -154,6 +154,13 @@ LineReader::Piece LineReader::read_piece() {
   }
 }
 
+std::string_view LineReader::read_chunk() {
+  if (at_end()) return std::string_view();
+  std::string_view chunk(buffer_.get() + begin_, end_ - begin_);
+  begin_ = end_;
+  return chunk;
+}
+
 void LineReader::read_line(std::string& line) {
   if (!is_open()) return;
   line.clear();

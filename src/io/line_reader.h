@@ -69,6 +69,9 @@ class LineReader : public OpenFile {
   /// The next run of the current line, valid until the next call. At the end of the file an
   /// empty run that ends the line.
   Piece read_piece();
+  /// The next run of bytes as they stand in the file, line ends and CRs included, up to the
+  /// end of the file (a Ctrl+Z ends it); valid until the next call. Empty at the end.
+  std::string_view read_chunk();
   /// Skips every line up to and including the first that contains `marker`, without
   /// splitting the file into lines on the way. Returns false, at the end of the file, when
   /// no line contains it. An observer sees every byte passed over.

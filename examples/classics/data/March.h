@@ -5,4 +5,4 @@ const char march[] PROGMEM =
 "march:d=8,o=5,b=120:"
 "d.,16d,d.,16d,4a,4p,"
 "f#.,16f#,f#.,16f#,4d6,4p,"
-"c#6,b,a,g,f#,e,2d;";
+"c#6,b,a,g,f#,e,2d";

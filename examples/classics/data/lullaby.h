@@ -6,4 +6,4 @@ const char lullaby[] PROGMEM =
 "f,8a,8g,f,c,"
 "d,8f,8e,2c,"
 "f,a,c6,2a,"
-"g,8f,8e,1f;";
+"g,8f,8e,1f";

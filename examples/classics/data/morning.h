@@ -5,4 +5,4 @@
 const char morning[] PROGMEM =
 "morning:d=8,o=5,b=140:"
 "g,a,b,4d6,p,b,4g,"
-"a,b,c6,4e6,p,d6,2b;";
+"a,b,c6,4e6,p,d6,2b";

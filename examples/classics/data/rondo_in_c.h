@@ -6,4 +6,4 @@ const char rondo[] PROGMEM =
 "c,e,g,c6,4g,4e,"
 "d,f,a,4d6,4p,"
 "c,e,g,c6,4g,4e,"
-"b4,d,g,2c;";
+"b4,d,g,2c";

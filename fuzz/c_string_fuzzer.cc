@@ -1,0 +1,125 @@
+// The C string reader: any source reads the same however the reader's buffer cuts it, and a
+// string literal written from any bytes, in any of C's ways of writing them, reads back as
+// those bytes.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "c_string_reader.h"
+#include "fake_file_system.h"
+
+namespace {
+
+struct Songs {
+  std::vector<std::string> names;
+  std::vector<std::string> texts;
+  bool operator!=(const Songs& other) const { return names != other.names || texts != other.texts; }
+};
+
+Songs read(const std::string& source, const std::string& selection, size_t buffer) {
+  songpack::FakeFileSystem fs;
+  fs.create("songs.h", source);
+  songpack::LineReader reader(fs, "songs.h", buffer);
+  songpack::ScratchFile scratch(fs, "scratch", 1 << 20);
+  songpack::CStringSongs songs =
+      songpack::read_c_strings(reader, songpack::parse_selection(selection).selector, scratch);
+  Songs result{songs.names, {}};
+  for (const songpack::ScratchFile::Text& text : scratch.texts()) {
+    std::string bytes(static_cast<size_t>(text.size), '\0');
+    scratch.rewind_text(text);
+    scratch.read_text(bytes.data(), bytes.size());
+    result.texts.push_back(bytes);
+  }
+  return result;
+}
+
+// Writes `bytes` as C string literals, choosing for each byte how to write it from `ways`.
+std::string literal_of(const std::string& bytes, const std::string& ways) {
+  std::string out = "\"";
+  auto way = [&](size_t i) {
+    return ways.empty() ? 0 : static_cast<unsigned char>(ways[i % ways.size()]);
+  };
+  bool after_hex = false;  // a raw hex digit must not follow a hex escape in one literal
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    unsigned w = way(i);
+    char escape[8];
+    if (w % 11 == 0) out += "\" /* between */ \"";  // adjacent literals joined
+    if (w % 13 == 0) out += "\\\n";                 // a line splice
+    bool hex_digit = std::isxdigit(c) != 0;
+    if (after_hex && hex_digit) out += "\" \"";
+    after_hex = false;
+    switch (w % 4) {
+      case 0:
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') {
+          out += static_cast<char>(c);
+          break;
+        }
+        [[fallthrough]];
+      case 1:
+        std::snprintf(escape, sizeof escape, "\\x%02x", c);
+        out += escape;
+        after_hex = true;
+        break;
+      case 2:
+        std::snprintf(escape, sizeof escape, "\\%03o", c);
+        out += escape;
+        break;
+      default:
+        switch (c) {
+          case '\n':
+            out += "\\n";
+            break;
+          case '\t':
+            out += "\\t";
+            break;
+          case '\\':
+            out += "\\\\";
+            break;
+          case '"':
+            out += "\\\"";
+            break;
+          case '\'':
+            out += "\\'";
+            break;
+          case 7:
+            out += "\\a";
+            break;
+          default:
+            std::snprintf(escape, sizeof escape, "\\%o", c);
+            out += escape;
+            // A short octal escape must not run into a digit that follows it.
+            if (i + 1 < bytes.size()) out += "\" \"";
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] % 2 == 0) {
+    for (const char* selection : {"songs.h", "songs.h:*", "songs.h:s"}) {
+      Songs whole = read(input, selection, 1 << 17);
+      if (read(input, selection, 16 + data[0] % 32) != whole) abort();
+    }
+    return 0;
+  }
+  // The song's bytes, then how to write each of them.
+  size_t half = input.size() / 2;
+  std::string bytes = input.substr(0, half), ways = input.substr(half);
+  std::string source = "// a song\nconst char s[] PROGMEM =\n  " + literal_of(bytes, ways) + ";\n";
+  Songs songs = read(source, "songs.h", 16 + data[0] % 64);
+  if (songs.texts.size() != 1 || songs.texts[0] != bytes ||
+      songs.names != std::vector<std::string>{"s"}) {
+    std::fprintf(stderr, "source: %s\n", source.c_str());
+    abort();
+  }
+  return 0;
+}
