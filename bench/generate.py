@@ -60,6 +60,19 @@ def heavy(index):
     return write
 
 
+def heavy_c(index):
+    """The C style of melody projects: the whole string on the declaration line, a table after."""
+    def write(out):
+        comment = ("// " + "licence text " * 5)[:58].encode() + b"\r\n"  # 60 bytes
+        block = comment * (MIB // len(comment))
+        for _ in range(4):
+            out.write(block)
+        out.write(b"#include <avr/pgmspace.h>\r\n")
+        out.write(('const char song%d[] PROGMEM = "%s";\r\n' % (index, melody(600, index))).encode())
+        out.write(("const char* const songs[] PROGMEM = {song%d};\r\n" % index).encode())
+    return write
+
+
 def long_lines(index, pre_marker, melody_length):
     def write(out):
         chunk = b"x" * MIB
@@ -77,6 +90,7 @@ def main():
     root = sys.argv[1]
     write_folder(root, "typical", [("song%02d.h" % i, typical(i)) for i in range(96)])
     write_folder(root, "heavy", [("song%02d.h" % i, heavy(i)) for i in range(96)])
+    write_folder(root, "heavy-c", [("song%02d.h" % i, heavy_c(i)) for i in range(96)])
     songs = [("wide%d.h" % i, long_lines(i, 50 * 1000 * 1000, 600)) for i in range(8)]
     songs.append(("melody.h", long_lines(8, 100, 60000)))
     write_folder(root, "long", songs)

@@ -1,5 +1,11 @@
 #include "byte_search.h"
 
+#include <algorithm>
+
+#include "scan_avx2.h"
+#include "scan_kernels.h"
+#include "scan_vectors.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -7,43 +13,13 @@
 namespace songpack {
 
 const char* find_any_of(const char* from, const char* end, char a, char b, char c, char d) {
-  const char* at = from;
-#ifdef __SSE2__
-  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
-  const __m128i vc = _mm_set1_epi8(c), vd = _mm_set1_epi8(d);
-  for (; end - at >= 16; at += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb)),
-                                _mm_or_si128(_mm_cmpeq_epi8(block, vc), _mm_cmpeq_epi8(block, vd)));
-    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (bits != 0) return at + __builtin_ctz(bits);
-  }
-#endif
-  for (; at < end; ++at) {
-    if (*at == a || *at == b || *at == c || *at == d) return at;
-  }
-  return end;
+  if (has_avx2()) return find_any_of_avx2(from, end, a, b, c, d);
+  return wide_any_of<BaseVectors>(from, end, a, b, c, d);
 }
 
 size_t count_byte(const char* from, const char* end, char byte) {
-  size_t count = 0;
-  const char* at = from;
-#ifdef __SSE2__
-  // Each match subtracts -1 from a lane; lanes are summed before any of them can wrap.
-  const __m128i wanted = _mm_set1_epi8(byte);
-  while (end - at >= 16) {
-    __m128i lanes = _mm_setzero_si128();
-    for (int round = 0; round < 255 && end - at >= 16; ++round, at += 16) {
-      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, wanted));
-    }
-    __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-  }
-#endif
-  for (; at < end; ++at) count += *at == byte;
-  return count;
+  if (has_avx2()) return count_byte_avx2(from, end, byte);
+  return wide_count<BaseVectors>(from, end, byte);
 }
 
 const char* skip_word_bytes(const char* from, const char* end) {

@@ -89,6 +89,16 @@ void CLexer::finish() {
   context_ = Context::Code;
 }
 
+void CLexer::restart_at_line_start(uint64_t line) {
+  context_ = Context::Code;
+  directive_ = false;
+  line_start_ = true;
+  pending_slash_ = pending_star_ = false;
+  line_ = line;
+  before_[0] = before_[1] = '\n';
+  escape_ = Escape::None;
+}
+
 bool CLexer::spliced(const char* newline) const {
   auto byte_before = [&](ptrdiff_t k) -> char {
     if (newline - k >= chunk_begin_) return newline[-k];

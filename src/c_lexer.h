@@ -46,6 +46,16 @@ class CLexer {
   bool in_directive() const { return directive_; }
   /// The line of the next byte, counting from 1.
   uint64_t line() const { return line_; }
+  /// Whether what was fed leaves nothing in progress that the next line could take over:
+  /// no block comment, no escape or comment opener cut in two.
+  bool settled() const {
+    return context_ != Context::BlockComment && escape_ == Escape::None && !pending_slash_ &&
+           !in_word_;
+  }
+  /// Goes on at the start of `line` in code, as if every byte before it had been fed. Only
+  /// for a caller that knows nothing before carries over, as when no block comment opens
+  /// and no backslash joins lines there.
+  void restart_at_line_start(uint64_t line);
 
  private:
   enum class Escape { None, Start, Octal, Hex, Universal };

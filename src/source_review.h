@@ -34,6 +34,8 @@ class SourceReview : public SkipObserver, private CTokenSink {
  private:
   enum class Stage { BeforeMarker, MarkerLine, Song };
 
+  void before_marker(std::string_view bytes);
+  void lex_held_line();
   void marker_line_bytes(std::string_view bytes);
   // The tokens of the marker line, from the marker on.
   void identifier(std::string_view, bool) override {}
@@ -48,6 +50,10 @@ class SourceReview : public SkipObserver, private CTokenSink {
 
   Stage stage_ = Stage::BeforeMarker;
   CLexer lexer_;
+  // The start of the line the last bytes passed over end in, not yet lexed: nothing before
+  // it carries over, so only it and what follows decide where the marker stands.
+  std::string held_line_;
+  char last_byte_ = '\n';
 
   // What the marker line showed.
   uint64_t marker_line_ = 0;

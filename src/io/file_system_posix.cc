@@ -75,7 +75,8 @@ class PosixFile : public File {
   int fd_;
 };
 
-// Opens without waiting on a FIFO or a device, and keeps only regular files.
+// Opens without waiting on a FIFO or a device, and keeps only regular files (on which
+// O_NONBLOCK changes nothing, so it stays).
 std::unique_ptr<File> open_regular(const std::string& path, int flags, int* error) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
@@ -87,7 +88,6 @@ std::unique_ptr<File> open_regular(const std::string& path, int flags, int* erro
                 : S_ISDIR(info.st_mode)  ? EISDIR
                 : !S_ISREG(info.st_mode) ? NOT_A_REGULAR_FILE
                                          : 0;
-  if (failure == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) failure = errno;
   if (failure != 0) {
     *error = failure;
     ::close(fd);

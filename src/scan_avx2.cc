@@ -1,0 +1,23 @@
+// The scans of scan_kernels.h for processors with AVX2; this file alone is compiled for AVX2,
+// and its functions are called only where the processor has it.
+#include "scan_avx2.h"
+
+#include "scan_kernels.h"
+#include "scan_vectors.h"
+
+namespace songpack {
+
+size_t find_marker_or_byte_avx2(const char* data, size_t size, const char* marker, size_t length,
+                                char stop, bool* found_stop) {
+  return wide_marker_or_byte<Avx2>(data, size, marker, length, stop, found_stop);
+}
+
+const char* find_any_of_avx2(const char* from, const char* end, char a, char b, char c, char d) {
+  return wide_any_of<Avx2>(from, end, a, b, c, d);
+}
+
+size_t count_byte_avx2(const char* from, const char* end, char byte) {
+  return wide_count<Avx2>(from, end, byte);
+}
+
+}  // namespace songpack

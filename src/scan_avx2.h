@@ -1,0 +1,22 @@
+// The AVX2 scans, and whether this processor can run them.
+#pragma once
+
+#include <cstddef>
+
+namespace songpack {
+
+#ifdef SONGPACK_AVX2_SCANS
+inline bool has_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#else
+inline bool has_avx2() { return false; }
+#endif
+
+size_t find_marker_or_byte_avx2(const char* data, size_t size, const char* marker, size_t length,
+                                char stop, bool* found_stop);
+const char* find_any_of_avx2(const char* from, const char* end, char a, char b, char c, char d);
+size_t count_byte_avx2(const char* from, const char* end, char byte);
+
+}  // namespace songpack

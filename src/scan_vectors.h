@@ -1,0 +1,84 @@
+// The vector operations of scan_kernels.h, for SSE2 and, in a file compiled for it, AVX2.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
+namespace songpack {
+namespace {
+
+#ifdef __SSE2__
+struct Sse2 {
+  using Block = __m128i;
+  static constexpr size_t WIDTH = 16;
+  static Block load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const Block*>(at)); }
+  static Block splat(char c) { return _mm_set1_epi8(c); }
+  static Block eq(Block a, Block b) { return _mm_cmpeq_epi8(a, b); }
+  static Block both(Block a, Block b) { return _mm_and_si128(a, b); }
+  static Block either(Block a, Block b) { return _mm_or_si128(a, b); }
+  static uint32_t mask(Block a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
+  static Block zero() { return _mm_setzero_si128(); }
+  static Block minus(Block a, Block b) { return _mm_sub_epi8(a, b); }
+  static size_t lane_sum(Block a) {
+    Block sums = _mm_sad_epu8(a, _mm_setzero_si128());
+    return static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+};
+#endif
+
+#ifdef __AVX2__
+struct Avx2 {
+  using Block = __m256i;
+  static constexpr size_t WIDTH = 32;
+  static Block load(const char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const Block*>(at));
+  }
+  static Block splat(char c) { return _mm256_set1_epi8(c); }
+  static Block eq(Block a, Block b) { return _mm256_cmpeq_epi8(a, b); }
+  static Block both(Block a, Block b) { return _mm256_and_si256(a, b); }
+  static Block either(Block a, Block b) { return _mm256_or_si256(a, b); }
+  static uint32_t mask(Block a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
+  static Block zero() { return _mm256_setzero_si256(); }
+  static Block minus(Block a, Block b) { return _mm256_sub_epi8(a, b); }
+  static size_t lane_sum(Block a) {
+    Block sums = _mm256_sad_epu8(a, _mm256_setzero_si256());
+    return static_cast<size_t>(_mm256_extract_epi64(sums, 0)) +
+           static_cast<size_t>(_mm256_extract_epi64(sums, 1)) +
+           static_cast<size_t>(_mm256_extract_epi64(sums, 2)) +
+           static_cast<size_t>(_mm256_extract_epi64(sums, 3));
+  }
+};
+#endif
+
+// One byte at a time, where the processor offers no vectors this code knows.
+struct Bytes {
+  using Block = uint8_t;
+  static constexpr size_t WIDTH = 1;
+  static Block load(const char* at) { return static_cast<Block>(*at); }
+  static Block splat(char c) { return static_cast<Block>(c); }
+  static Block eq(Block a, Block b) { return a == b ? 0xFF : 0; }
+  static Block both(Block a, Block b) { return a & b; }
+  static Block either(Block a, Block b) { return a | b; }
+  static uint32_t mask(Block a) { return a & 1; }
+  static Block zero() { return 0; }
+  static Block minus(Block a, Block b) { return static_cast<Block>(a - b); }
+  static size_t lane_sum(Block a) { return a; }
+};
+
+/// The widest vectors every processor of this kind has.
+#ifdef __SSE2__
+using BaseVectors = Sse2;
+#else
+using BaseVectors = Bytes;
+#endif
+
+}  // namespace
+}  // namespace songpack
