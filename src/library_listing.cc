@@ -157,7 +157,26 @@ void write_listing_json(std::ostream& out, const std::string& path, const Librar
   out << "]}\n";
 }
 
-void write_c_header(std::ostream& out, const std::string& library_path, const LibraryCheck& check) {
+// The library's bytes as the initialiser of a C array, sixteen to a line.
+void write_array(std::ostream& out, const LibraryBytes& bytes, const HeaderOptions& options) {
+  const char* memory = options.progmem ? " PROGMEM" : "";
+  out << "\n/* The library itself. Define SONGLIB_DATA_DEFINE in exactly one source file before\n"
+         "   including this header; the others get the declaration. */\n";
+  out << "#define SONGLIB_DATA_SIZE " << bytes.head.size() << "\n";
+  out << "#ifdef SONGLIB_DATA_DEFINE\n";
+  out << "const unsigned char songlib_data[SONGLIB_DATA_SIZE]" << memory << " = {";
+  for (size_t i = 0; i < bytes.head.size(); ++i) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned char>(bytes.head[i]));
+    out << (i % 16 == 0 ? "\n  " : " ") << hex << (i + 1 < bytes.head.size() ? "," : "");
+  }
+  out << "\n};\n#else\n";
+  out << "extern const unsigned char songlib_data[SONGLIB_DATA_SIZE]" << memory << ";\n";
+  out << "#endif\n";
+}
+
+void write_c_header(std::ostream& out, const std::string& library_path, const LibraryBytes& bytes,
+                    const LibraryCheck& check, const HeaderOptions& options) {
   std::vector<std::string> ids = song_identifiers(check);
   // The path goes into a comment: "*/" in it must not end the comment early.
   std::string path = printable(library_path);
@@ -167,6 +186,7 @@ void write_c_header(std::ostream& out, const std::string& library_path, const Li
   out << "/* Slots of the song library " << path << ", written by songlib " << SONGLIB_VERSION
       << ". */\n";
   out << "#ifndef SONGLIB_H\n#define SONGLIB_H\n\n";
+  if (options.progmem) out << "#include <avr/pgmspace.h>\n\n";
   out << "/* The format: a directory of slots, then the zero-terminated texts. */\n";
   out << "#define SONGLIB_DIRECTORY_SLOTS " << DIRECTORY_SLOTS << "\n";
   out << "#define SONGLIB_ENTRY_SIZE " << ENTRY_SIZE << "\n";
@@ -180,7 +200,9 @@ void write_c_header(std::ostream& out, const std::string& library_path, const Li
     out << "#define " << ids[i] << "_OFFSET " << song.entry.offset << "\n";
     out << "#define " << ids[i] << "_LENGTH " << song.entry.length << "\n";
   }
-  out << "\n#define SONGLIB_SONG_COUNT " << check.songs.size() << "\n\n#endif\n";
+  out << "\n#define SONGLIB_SONG_COUNT " << check.songs.size() << "\n";
+  if (options.array) write_array(out, bytes, options);
+  out << "\n#endif\n";
 }
 
 }  // namespace songpack

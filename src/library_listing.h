@@ -18,8 +18,17 @@ void write_listing_table(std::ostream& out, const LibraryBytes& bytes, const Lib
 void write_listing_json(std::ostream& out, const std::string& path, const LibraryBytes& bytes,
                         const LibraryCheck& check);
 
-/// A C header: the format's constants and a #define per song giving its slot.
-/// REQUIRES: check.sound().
-void write_c_header(std::ostream& out, const std::string& library_path, const LibraryCheck& check);
+/// What a C header holds beyond the slots.
+struct HeaderOptions {
+  /// The whole library as a C array, songlib_data, of SONGLIB_DATA_SIZE bytes.
+  bool array = false;
+  /// The array in AVR program memory.
+  bool progmem = false;
+};
+
+/// A C header: the format's constants and, per song, #defines of its slot, offset and length;
+/// with the array, the library itself. REQUIRES: check.sound().
+void write_c_header(std::ostream& out, const std::string& library_path, const LibraryBytes& bytes,
+                    const LibraryCheck& check, const HeaderOptions& options);
 
 }  // namespace songpack

@@ -14,7 +14,7 @@ const char USAGE_COMMANDS[] =
     "usage: songlib list [--json] [FILE]\n"
     "       songlib check [--rtttl] [--strict] [FILE]\n"
     "       songlib cat SLOT|NAME [FILE]\n"
-    "       songlib header [FILE]\n";
+    "       songlib header [--array] [--progmem] [FILE]\n";
 const char USAGE_END[] = "       songlib -h | --help | --version\n";
 
 const char HELP_HEAD[] =
@@ -32,7 +32,9 @@ const char HELP[] =
     "           --strict counts notes as broken rules.\n"
     "  cat      writes one song's text to standard output, byte for byte.\n"
     "           SLOT is a slot number; NAME is matched as songpack forms names.\n"
-    "  header   prints a C header with the format's constants and a #define per song.\n";
+    "  header   prints a C header with the format's constants and, per song, #defines\n"
+    "           of its slot, offset and length. --array adds the library itself as a C\n"
+    "           array, songlib_data; --progmem puts that array in AVR program memory.\n";
 
 const char HELP_EXIT[] =
     "\n"
@@ -65,7 +67,7 @@ class Songlib {
   int list(const Loaded& library, bool json);
   int check(const Loaded& library, bool strict);
   int cat(const Loaded& library, const std::string& key);
-  int header(const Loaded& library);
+  int header(const Loaded& library, const HeaderOptions& options);
   void print_notes(const Loaded& library);
 
   SonglibIo& io_;
@@ -143,11 +145,11 @@ int Songlib::cat(const Loaded& library, const std::string& key) {
   return io_.out ? SONGLIB_OK : fail("standard output: cannot write");
 }
 
-int Songlib::header(const Loaded& library) {
+int Songlib::header(const Loaded& library, const HeaderOptions& options) {
   if (!library.check.sound()) {
     return fail(printable(library.path) + ": breaks the library format; 'songlib check' tells how");
   }
-  write_c_header(io_.out, library.path, library.check);
+  write_c_header(io_.out, library.path, library.bytes, library.check, options);
   return SONGLIB_OK;
 }
 
@@ -174,6 +176,7 @@ int Songlib::run(const std::vector<std::string>& args) {
   // Options may stand anywhere; "--" ends them.
   bool json = false, help = false, version = false, options_done = false;
   bool rtttl = false, strict = false;
+  HeaderOptions header_options;
   std::vector<std::string> operands;
   for (const std::string& arg : args) {
     if (options_done || arg.size() < 2 || arg[0] != '-') {
@@ -186,6 +189,10 @@ int Songlib::run(const std::vector<std::string>& args) {
       rtttl = true;
     } else if (arg == "--strict") {
       strict = true;
+    } else if (arg == "--array") {
+      header_options.array = true;
+    } else if (arg == "--progmem") {
+      header_options.array = header_options.progmem = true;
     } else if (arg == "-h" || arg == "--help") {
       help = true;
     } else if (arg == "--version") {
@@ -213,6 +220,10 @@ int Songlib::run(const std::vector<std::string>& args) {
   if ((rtttl || strict) && command != "check") {
     return usage(std::string(rtttl ? "--rtttl" : "--strict") + " goes with check");
   }
+  if (header_options.array && command != "header") {
+    return usage(std::string(header_options.progmem ? "--progmem" : "--array") +
+                 " goes with header");
+  }
   size_t needed = command == "cat" ? 1 : 0;
   if (operands.size() < needed) return usage(command + ": which song? give a slot or a name");
   if (operands.size() > needed + 1) return usage(command + ": too many arguments");
@@ -224,7 +235,7 @@ int Songlib::run(const std::vector<std::string>& args) {
   if (command == "list") return list(library, json);
   if (command == "check") return check(library, strict);
   if (command == "cat") return cat(library, operands[0]);
-  return header(library);
+  return header(library, header_options);
 }
 
 }  // namespace

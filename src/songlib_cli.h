@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "io/status.h"
+#include "version.h"
 
 namespace songpack {
 
 enum SonglibExit { SONGLIB_OK = 0, SONGLIB_FAILED = 1, SONGLIB_USAGE = 2 };
 
-constexpr const char* SONGLIB_VERSION = "1.0.0";
+constexpr const char* SONGLIB_VERSION = SONGPACK_VERSION;
 
 /// Reads at most `limit` bytes of `path` into `*head` and its size into `*size`. The failure
 /// names the file.

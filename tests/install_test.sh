@@ -1,13 +1,14 @@
 #!/bin/sh
 # Installs into a temporary prefix and checks that both tools run from there and that both
-# man pages render. Usage: install_test.sh BUILD_DIR
+# man pages render. Usage: install_test.sh BUILD_DIR VERSION
 set -eu
 build=$1
+version=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-"$prefix/bin/songlib" --version | grep -q '^songlib '
+[ "$("$prefix/bin/songlib" --version)" = "songlib $version" ] || { echo "not version $version"; exit 1; }
 work="$prefix/work"
 mkdir -p "$work/data"
 printf 'a.h\n' > "$work/data/!flist"

@@ -215,7 +215,7 @@ TEST_F(SonglibCliTest, UsageAndErrors) {
     EXPECT_EQ(err_.str().substr(0, c.err_start.size()), c.err_start);
   }
   run({"--version"});
-  EXPECT_EQ(out_.str(), "songlib 1.0.0\n");
+  EXPECT_EQ(out_.str(), std::string("songlib ") + SONGPACK_VERSION + "\n");
 }
 
 TEST_F(SonglibCliTest, BrokenFileFailsEveryCommandThatTrustsIt) {

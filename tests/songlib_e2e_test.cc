@@ -104,6 +104,37 @@ TEST_F(SonglibTest, JsonParses) {
   EXPECT_EQ(parsed.out, "True 5 march.h 1536 True\n");
 }
 
+// The library as a C array in a header, read by the firmware reader in a program built for
+// this host: what firmware does with it.
+TEST_F(SonglibTest, TheLibraryAsAnArrayIsReadByTheFirmwareReader) {
+  RunResult header = songlib({"header", "--array"});
+  ASSERT_EQ(header.exit_status, 0) << header.err;
+  dir_.write("songlib.h", header.out);
+  dir_.write("other.c", "#include \"songlib.h\"\nconst unsigned char* data(void) { return songlib_data; }\n");
+  dir_.write("main.c",
+             "#include <stdio.h>\n#define SONGLIB_DATA_DEFINE\n#include \"songlib.h\"\n"
+             "#include \"songlib_reader.h\"\n"
+             "const unsigned char* data(void);\n"
+             "int main(void) {\n"
+             "  songlib lib; songlib_song song; char text[256];\n"
+             "  if (data() != songlib_data) return 3;\n"
+             "  if (songlib_open_memory(&lib, songlib_data, SONGLIB_DATA_SIZE) != SONGLIB_OK) return 1;\n"
+             "  if (songlib_song_at(&lib, SONG_WALTZ_H, &song) != SONGLIB_OK) return 2;\n"
+             "  if (song.offset != SONG_WALTZ_H_OFFSET || song.length + 1 != SONG_WALTZ_H_LENGTH) return 4;\n"
+             "  songlib_read_text(&lib, &song, text, sizeof text, NULL);\n"
+             "  printf(\"%u %s\\n\", (unsigned)songlib_count(&lib), text);\n"
+             "  return 0;\n}\n");
+  RunResult built = run_tool(
+      "/usr/bin/cc", dir_.path(),
+      {{"-std=c99", "-Wall", "-Wextra", "-Werror", "-I", FIRMWARE_DIR, "-o", "reader", "main.c",
+        "other.c", FIRMWARE_DIR "/songlib_reader.c"},
+       nullptr, ""});
+  ASSERT_EQ(built.exit_status, 0) << built.err;
+  RunResult read = run_tool(dir_ / "reader", dir_.path());
+  EXPECT_EQ(read.exit_status, 0);
+  EXPECT_EQ(read.out, "5 " + songlib({"cat", "waltz.h"}).out + "\n");
+}
+
 TEST_F(SonglibTest, HeaderCompilesAsCAndCpp) {
   RunResult header = songlib({"header"});
   ASSERT_EQ(header.exit_status, 0) << header.err;

@@ -1,0 +1,29 @@
+#!/bin/sh
+# The AVR example, built with avr-gcc and run in simavr: what it prints over the serial port
+# is the text of the song it looks up, as `songlib cat` gives it.
+# usage: avr_test.sh SONGLIB SOURCE_DIR
+set -eu
+songlib=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "avr_test: $*" >&2; exit 1; }
+
+start=$(date +%s.%N)
+mkdir -p "$work/examples"
+cp -r "$source/examples/avr" "$source/examples/classics" "$work/examples/"
+cp -r "$source/firmware" "$work/"
+make -s -C "$work/examples/avr" SONGLIB="$songlib" >"$work/build.txt" 2>&1 ||
+  { cat "$work/build.txt" >&2; fail "the example did not build"; }
+# simavr shows the serial output on standard error, coloured, a line at a time.
+timeout 60 simavr -m atmega328p -f 16000000 "$work/examples/avr/firmware.elf" \
+  >/dev/null 2>"$work/serial.txt" || fail "simavr did not end: $(cat "$work/serial.txt")"
+shown=$(sed -e 's/\x1b\[[0-9;]*m//g' "$work/serial.txt" | head -n 1)
+expected="$("$songlib" cat march.h "$work/examples/avr/songlib.dat")."
+[ "$shown" = "$expected" ] || fail "the serial port showed '$shown', not '$expected'"
+end=$(date +%s.%N)
+
+avr-gcc -mmcu=atmega328p -std=c99 -Os -c "$source/firmware/songlib_reader.c" -o "$work/reader.o"
+echo "avr_test: the serial port showed the song; the reader on the ATmega328P:"
+avr-size "$work/reader.o"
+echo "avr_test: built and simulated in $(awk "BEGIN { print $end - $start }") s"
