@@ -10,9 +10,11 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "avr_test: $*" >&2; exit 1; }
 
 start=$(date +%s.%N)
-mkdir -p "$work/examples"
-cp -r "$source/examples/avr" "$source/examples/classics" "$work/examples/"
-cp -r "$source/firmware" "$work/"
+# Only the sources: what a build left in the source tree must not stand in for this one.
+mkdir -p "$work/examples/avr" "$work/examples/classics" "$work/firmware"
+cp "$source/examples/avr/main.c" "$source/examples/avr/Makefile" "$work/examples/avr/"
+cp -r "$source/examples/classics/data" "$work/examples/classics/"
+cp "$source/firmware/songlib_reader.h" "$source/firmware/songlib_reader.c" "$work/firmware/"
 make -s -C "$work/examples/avr" SONGLIB="$songlib" >"$work/build.txt" 2>&1 ||
   { cat "$work/build.txt" >&2; fail "the example did not build"; }
 # simavr shows the serial output on standard error, coloured, a line at a time.

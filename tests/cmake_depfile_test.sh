@@ -7,7 +7,8 @@ songlib=$1
 examples=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$examples/classics" "$work/project"
+mkdir -p "$work/project"
+cp -r "$examples/classics/data" "$work/project/"
 cat >"$work/project/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.20)
 project(songs NONE)

@@ -134,6 +134,7 @@ RunResult run_tool(const std::string& program, const std::string& dir, const Run
 }
 
 void copy_tree(const std::string& from, const std::string& to) {
+  fs::create_directories(fs::path(to).parent_path());
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 

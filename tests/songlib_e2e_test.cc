@@ -41,7 +41,7 @@ std::string reference_text(const std::string& source) {
 class SonglibTest : public ::testing::Test {
  protected:
   SonglibTest() {
-    copy_tree(EXAMPLES_DIR "/classics", dir_.path());
+    copy_tree(EXAMPLES_DIR "/classics/data", dir_ / "data");
     EXPECT_EQ(run_tool(SONGPACK_BINARY, dir_.path()).exit_status, 0);
   }
   RunResult songlib(const std::vector<std::string>& args) {

@@ -91,11 +91,11 @@ TEST(SonglibPackTest, WritesTheLibrarySongpackWritesForAnyFolder) {
 
 class SonglibPackOptionsTest : public ::testing::Test {
  protected:
-  SonglibPackOptionsTest() { copy_tree(EXAMPLES_DIR "/classics", (dir_ / "songs")); }
+  SonglibPackOptionsTest() { copy_tree(EXAMPLES_DIR "/classics/data", dir_ / "songs/data"); }
   std::string expected() {
     // What songpack packs from the same folder.
     TempDir other;
-    copy_tree(EXAMPLES_DIR "/classics", other.path());
+    copy_tree(EXAMPLES_DIR "/classics/data", other / "data");
     EXPECT_EQ(run_tool(SONGPACK_BINARY, other.path()).exit_status, 0);
     return other.read("songlib.dat");
   }

@@ -45,7 +45,7 @@ class SongpackTest : public ::testing::Test {
 };
 
 TEST_F(SongpackTest, PacksTheExampleSongs) {
-  copy_tree(EXAMPLES_DIR "/classics", dir_.path());
+  copy_tree(EXAMPLES_DIR "/classics/data", dir_ / "data");
   RunResult result = run();
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");
