@@ -1,8 +1,15 @@
 #include "songlib_cli.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+
+#include "io/byte_file.h"
 #include "io/status.h"
 #include "library_check.h"
 #include "library_listing.h"
+#include "rtttl.h"
+#include "song_render.h"
 #include "songlib_pack.h"
 
 namespace songpack {
@@ -15,7 +22,14 @@ const char USAGE_COMMANDS[] =
     "       songlib check [--rtttl] [--strict] [FILE]\n"
     "       songlib cat SLOT|NAME [FILE]\n"
     "       songlib header [--array] [--progmem] [FILE]\n";
+const char RENDER_USAGE[] =
+    "       songlib render SLOT|NAME [FILE] -o OUT.wav|OUT.svg|- [--rate N] [--wave square|sine]\n";
 const char USAGE_END[] = "       songlib -h | --help | --version\n";
+
+const char RENDER_HELP[] =
+    "  render   plays one song's ring tone notation as a buzzer would, into a 16-bit WAV\n"
+    "           (44100 samples a second, or --rate; a square wave, or --wave sine), or\n"
+    "           draws it as a piano roll in SVG; -o - writes the WAV to standard output.\n";
 
 const char HELP_HEAD[] =
     "\n"
@@ -56,7 +70,7 @@ class Songlib {
 
  private:
   int usage(const std::string& problem) {
-    io_.err << "songlib: " << problem << "\n" << USAGE_COMMANDS << PACK_USAGE << USAGE_END;
+    io_.err << "songlib: " << problem << "\n" << usage_text();
     return SONGLIB_USAGE;
   }
   int fail(const std::string& message) {
@@ -68,6 +82,11 @@ class Songlib {
   int check(const Loaded& library, bool strict);
   int cat(const Loaded& library, const std::string& key);
   int header(const Loaded& library, const HeaderOptions& options);
+  int render(const std::vector<std::string>& args);
+  bool write_file(const std::string& path, const std::function<void(ByteFile&)>& fill);
+  std::string usage_text() const {
+    return std::string(USAGE_COMMANDS) + RENDER_USAGE + PACK_USAGE + USAGE_END;
+  }
   void print_notes(const Loaded& library);
 
   SonglibIo& io_;
@@ -154,22 +173,24 @@ int Songlib::header(const Loaded& library, const HeaderOptions& options) {
 }
 
 int Songlib::run(const std::vector<std::string>& args) {
-  // pack has options of its own, which take values: it parses all the words but its name.
+  // pack and render have options of their own, which take values: they parse all the words
+  // but the command's.
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--") break;
     if (args[i].empty() || args[i][0] == '-') continue;
-    if (args[i] != "pack") break;
+    if (args[i] != "pack" && args[i] != "render") break;
     std::vector<std::string> rest(args.begin(), args.begin() + static_cast<long>(i));
     rest.insert(rest.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+    if (args[i] == "render") return render(rest);
     for (const std::string& word : rest) {
       if (word == "-h" || word == "--help") {
-        io_.out << USAGE_COMMANDS << PACK_USAGE << USAGE_END << HELP_HEAD << PACK_HELP << HELP_EXIT;
+        io_.out << usage_text() << HELP_HEAD << PACK_HELP << HELP_EXIT;
         return SONGLIB_OK;
       }
     }
-    if (io_.pack == nullptr) return fail("pack is not available here");
+    if (io_.writing == nullptr) return fail("pack is not available here");
     std::string problem;
-    int status = run_pack(rest, *io_.pack, &problem);
+    int status = run_pack(rest, *io_.writing, &problem);
     if (status == SONGLIB_USAGE) return usage(problem);
     return status;
   }
@@ -202,8 +223,7 @@ int Songlib::run(const std::vector<std::string>& args) {
     }
   }
   if (help) {
-    io_.out << USAGE_COMMANDS << PACK_USAGE << USAGE_END << HELP_HEAD << HELP << PACK_HELP
-            << HELP_EXIT;
+    io_.out << usage_text() << HELP_HEAD << HELP << RENDER_HELP << PACK_HELP << HELP_EXIT;
     return SONGLIB_OK;
   }
   if (version) {
@@ -236,6 +256,113 @@ int Songlib::run(const std::vector<std::string>& args) {
   if (command == "check") return check(library, strict);
   if (command == "cat") return cat(library, operands[0]);
   return header(library, header_options);
+}
+
+// Writes a file whole or not at all: into a private file that replaces it when complete.
+bool Songlib::write_file(const std::string& path, const std::function<void(ByteFile&)>& fill) {
+  int error = 0;
+  std::unique_ptr<Replacement> replacement =
+      io_.writing->files.create_replacement(path, ReplaceOptions{false, true}, &error);
+  if (!replacement) return fail(io_error(path, "cannot create", error).message()), false;
+  std::unique_ptr<File> handle = replacement->open(&error);
+  ByteFile file =
+      handle ? ByteFile(std::move(handle), path) : ByteFile::failed(path, "cannot open", error);
+  fill(file);
+  Status closed = file.close();
+  if (!closed.is_ok()) return fail(closed.message()), false;
+  if ((error = replacement->commit()) != 0) {
+    return fail(io_error(path, "cannot replace", error).message()), false;
+  }
+  return true;
+}
+
+int Songlib::render(const std::vector<std::string>& args) {
+  RenderOptions options;
+  std::string output;
+  std::vector<std::string> operands;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](const std::string& option, std::string* into) {
+      if (arg == option) {
+        if (i + 1 >= args.size()) return false;
+        *into = args[++i];
+        return true;
+      }
+      if (arg.compare(0, option.size(), option) != 0) return false;
+      size_t skip = option.size() + (option.size() > 2 && arg[option.size()] == '=' ? 1 : 0);
+      *into = arg.substr(skip);
+      return true;
+    };
+    std::string text;
+    if (arg == "-h" || arg == "--help") {
+      io_.out << usage_text() << HELP_HEAD << RENDER_HELP << HELP_EXIT;
+      return SONGLIB_OK;
+    } else if (arg.compare(0, 2, "-o") == 0) {
+      if (!value("-o", &output)) return usage("render: '-o' needs a value");
+    } else if (arg.compare(0, 6, "--rate") == 0) {
+      if (!value("--rate", &text)) return usage("render: '--rate' needs a value");
+      char* end = nullptr;
+      long rate = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || rate < 8000 || rate > 192000) {
+        return usage("render: --rate takes 8000 to 192000 samples a second");
+      }
+      options.rate = static_cast<int>(rate);
+    } else if (arg.compare(0, 6, "--wave") == 0) {
+      if (!value("--wave", &text)) return usage("render: '--wave' needs a value");
+      if (text != "square" && text != "sine") return usage("render: --wave is square or sine");
+      options.wave = text == "sine" ? Wave::Sine : Wave::Square;
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      return usage("render: unknown option '" + printable(arg) + "'");
+    } else if (arg != "--") {
+      operands.push_back(arg);
+    }
+  }
+  if (operands.empty()) return usage("render: which song? give a slot or a name");
+  if (operands.size() > 2) return usage("render: too many arguments");
+  auto ends_with = [&](const char* suffix) {
+    std::string tail = output.size() >= 4 ? output.substr(output.size() - 4) : "";
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == suffix;
+  };
+  const bool svg = ends_with(".svg");
+  if (output != "-" && !svg && !ends_with(".wav")) {
+    return usage(
+        "render: give -o a file ending in .wav or .svg, or - for a WAV on standard output");
+  }
+  if (io_.writing == nullptr) return fail("render is not available here");
+  if (output == "-" && io_.writing->output_is_terminal) {
+    return usage("render: standard output is a terminal; give -o a file, or redirect the output");
+  }
+  Loaded library;
+  if (!load(operands.size() > 1 ? operands[1] : DEFAULT_FILE, &library)) return SONGLIB_FAILED;
+  if (!library.check.sound()) {
+    return fail(printable(library.path) + ": breaks the library format; 'songlib check' tells how");
+  }
+  std::optional<size_t> slot = find_song(library.check, operands[0]);
+  if (!slot) return fail(printable(library.path) + ": no song \"" + printable(operands[0]) + "\"");
+  std::optional<std::string_view> text =
+      song_text(library.bytes, song_in_slot(library.check, *slot)->entry);
+  RtttlParse parse = parse_rtttl(text.value_or(std::string_view()));
+  if (!parse.ok) {
+    return fail(printable(library.path) + ": slot " + std::to_string(*slot) +
+                ": not in ring tone notation: at byte " + std::to_string(parse.error.position) +
+                ", " + parse.error.expected + "; nothing written");
+  }
+  if (output == "-") {
+    write_wav(parse.song, options, [&](std::string_view bytes) {
+      io_.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    });
+    io_.out.flush();
+    return io_.out ? SONGLIB_OK : fail("standard output: cannot write");
+  }
+  bool written = write_file(output, [&](ByteFile& file) {
+    if (svg) {
+      file.write(piano_roll_svg(parse.song));
+    } else {
+      write_wav(parse.song, options, [&](std::string_view bytes) { file.write(bytes); });
+    }
+  });
+  return written ? SONGLIB_OK : SONGLIB_FAILED;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ constexpr const char* SONGLIB_VERSION = SONGPACK_VERSION;
 using LibraryLoader = std::function<Status(const std::string& path, uint64_t limit,
                                            std::string* head, uint64_t* size)>;
 
-struct PackIo;
+struct WritingIo;
 
 struct SonglibIo {
   LibraryLoader load;
@@ -31,8 +31,8 @@ struct SonglibIo {
   std::ostream& err;
   /// Columns of the terminal on standard output, or 0 when it is not a terminal.
   int terminal_width = 0;
-  /// The files and console that `songlib pack` builds with; null where it is not offered.
-  PackIo* pack = nullptr;
+  /// The files and console that pack and render write with; null where they are not offered.
+  WritingIo* writing = nullptr;
 };
 
 /// Runs one songlib command; `args` excludes the program name. Returns a SonglibExit.

@@ -22,9 +22,9 @@ int run(int argc, char** argv) {
   songpack::PosixFileSystem files;
   songpack::PosixConsole console("songlib");
   const char* temporary = getenv("TMPDIR");
-  songpack::PackIo pack{files, console, terminal,
-                        temporary != nullptr && *temporary != '\0' ? temporary : "/tmp"};
-  songpack::SonglibIo io{songpack::read_file_head, std::cout, std::cerr, width, &pack};
+  songpack::WritingIo writing{files, console, terminal,
+                              temporary != nullptr && *temporary != '\0' ? temporary : "/tmp"};
+  songpack::SonglibIo io{songpack::read_file_head, std::cout, std::cerr, width, &writing};
   int status = songpack::run_songlib(std::vector<std::string>(argv + 1, argv + argc), io);
   std::cout.flush();
   if (!std::cout) {

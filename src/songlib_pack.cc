@@ -35,7 +35,7 @@ const char PACK_HELP[] =
     "           initialises a declaration holding PROGMEM; a list line may name one\n"
     "           (songs.h:starwars) or take all (songs.h:*).\n";
 
-int run_pack(const std::vector<std::string>& args, PackIo& io, std::string* usage_problem) {
+int run_pack(const std::vector<std::string>& args, WritingIo& io, std::string* usage_problem) {
   BuildOptions options;
   options.program = "songlib";
   options.show_list_lines = false;

@@ -11,10 +11,11 @@
 
 namespace songpack {
 
-struct PackIo {
+/// The files and console of the commands that write: pack and render.
+struct WritingIo {
   FileSystem& files;
   Console& console;
-  /// Whether standard output is a terminal, where a library must not go.
+  /// Whether standard output is a terminal, where a library or a sound must not go.
   bool output_is_terminal = false;
   /// Where private files are made for a library that goes to standard output.
   std::string temporary_folder = "/tmp";
@@ -26,6 +27,6 @@ extern const char PACK_HELP[];
 
 /// Runs `songlib pack` with `args`, the words after "pack". Returns the exit status: 0, 1
 /// as songpack's, or 2 for a usage error, which `*usage_problem` then tells.
-int run_pack(const std::vector<std::string>& args, PackIo& io, std::string* usage_problem);
+int run_pack(const std::vector<std::string>& args, WritingIo& io, std::string* usage_problem);
 
 }  // namespace songpack
