@@ -1,6 +1,4 @@
 // The firmware reader on the host, against libraries that the writer builds.
-#include "songlib_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "build_driver.h"
 #include "fake_file_system.h"
 #include "library_check.h"
+#include "songlib_reader.h"
 
 namespace songpack {
 namespace {
@@ -51,9 +50,10 @@ struct Card {
 std::vector<std::function<songlib_status(songlib*)>> openers(Card& card) {
   const auto* data = reinterpret_cast<const uint8_t*>(card.bytes.data());
   uint32_t size = static_cast<uint32_t>(card.bytes.size());
-  return {[=](songlib* lib) { return songlib_open_memory(lib, data, size); },
-          [=](songlib* lib) { return songlib_open_progmem(lib, data, size); },
-          [&card, size](songlib* lib) { return songlib_open_reader(lib, Card::read, &card, size); }};
+  return {
+      [=](songlib* lib) { return songlib_open_memory(lib, data, size); },
+      [=](songlib* lib) { return songlib_open_progmem(lib, data, size); },
+      [&card, size](songlib* lib) { return songlib_open_reader(lib, Card::read, &card, size); }};
 }
 
 TEST(FirmwareReaderTest, ReadsWhatTheWriterWrote) {

@@ -110,25 +110,28 @@ TEST_F(SonglibTest, TheLibraryAsAnArrayIsReadByTheFirmwareReader) {
   RunResult header = songlib({"header", "--array"});
   ASSERT_EQ(header.exit_status, 0) << header.err;
   dir_.write("songlib.h", header.out);
-  dir_.write("other.c", "#include \"songlib.h\"\nconst unsigned char* data(void) { return songlib_data; }\n");
-  dir_.write("main.c",
-             "#include <stdio.h>\n#define SONGLIB_DATA_DEFINE\n#include \"songlib.h\"\n"
-             "#include \"songlib_reader.h\"\n"
-             "const unsigned char* data(void);\n"
-             "int main(void) {\n"
-             "  songlib lib; songlib_song song; char text[256];\n"
-             "  if (data() != songlib_data) return 3;\n"
-             "  if (songlib_open_memory(&lib, songlib_data, SONGLIB_DATA_SIZE) != SONGLIB_OK) return 1;\n"
-             "  if (songlib_song_at(&lib, SONG_WALTZ_H, &song) != SONGLIB_OK) return 2;\n"
-             "  if (song.offset != SONG_WALTZ_H_OFFSET || song.length + 1 != SONG_WALTZ_H_LENGTH) return 4;\n"
-             "  songlib_read_text(&lib, &song, text, sizeof text, NULL);\n"
-             "  printf(\"%u %s\\n\", (unsigned)songlib_count(&lib), text);\n"
-             "  return 0;\n}\n");
-  RunResult built = run_tool(
-      "/usr/bin/cc", dir_.path(),
-      {{"-std=c99", "-Wall", "-Wextra", "-Werror", "-I", FIRMWARE_DIR, "-o", "reader", "main.c",
-        "other.c", FIRMWARE_DIR "/songlib_reader.c"},
-       nullptr, ""});
+  dir_.write("other.c",
+             "#include \"songlib.h\"\nconst unsigned char* data(void) { return songlib_data; }\n");
+  dir_.write(
+      "main.c",
+      "#include <stdio.h>\n#define SONGLIB_DATA_DEFINE\n#include \"songlib.h\"\n"
+      "#include \"songlib_reader.h\"\n"
+      "const unsigned char* data(void);\n"
+      "int main(void) {\n"
+      "  songlib lib; songlib_song song; char text[256];\n"
+      "  if (data() != songlib_data) return 3;\n"
+      "  if (songlib_open_memory(&lib, songlib_data, SONGLIB_DATA_SIZE) != SONGLIB_OK) return 1;\n"
+      "  if (songlib_song_at(&lib, SONG_WALTZ_H, &song) != SONGLIB_OK) return 2;\n"
+      "  if (song.offset != SONG_WALTZ_H_OFFSET || song.length + 1 != SONG_WALTZ_H_LENGTH) return "
+      "4;\n"
+      "  songlib_read_text(&lib, &song, text, sizeof text, NULL);\n"
+      "  printf(\"%u %s\\n\", (unsigned)songlib_count(&lib), text);\n"
+      "  return 0;\n}\n");
+  RunResult built = run_tool("/usr/bin/cc", dir_.path(),
+                             {{"-std=c99", "-Wall", "-Wextra", "-Werror", "-I", FIRMWARE_DIR, "-o",
+                               "reader", "main.c", "other.c", FIRMWARE_DIR "/songlib_reader.c"},
+                              nullptr,
+                              ""});
   ASSERT_EQ(built.exit_status, 0) << built.err;
   RunResult read = run_tool(dir_ / "reader", dir_.path());
   EXPECT_EQ(read.exit_status, 0);
@@ -184,6 +187,77 @@ TEST_F(SonglibTest, BadInputGetsAClearMessage) {
     EXPECT_EQ(result.exit_status, 1) << c.file;
     EXPECT_EQ(result.err, c.err) << c.file << "\n" << result.out;
   }
+}
+
+TEST_F(SonglibTest, RenderEverySongAsSoundAndAsPianoRoll) {
+  const bool rsvg = system("rsvg-convert --version >/dev/null 2>&1") == 0;
+  for (const std::string& line : list_lines()) {
+    RunResult wav = songlib({"render", line, "-o", "song.wav"});
+    EXPECT_EQ(wav.exit_status, 0) << line << wav.err;
+    EXPECT_EQ(dir_.read("song.wav").substr(0, 4), "RIFF") << line;
+    RunResult svg = songlib({"render", line, "-o", "song.svg"});
+    EXPECT_EQ(svg.exit_status, 0) << line << svg.err;
+    // Well-formed XML, as a parser that knows nothing of this tool reads it.
+    RunResult parsed =
+        run_tool("/usr/bin/python3", dir_.path(),
+                 {{"-c", "import xml.etree.ElementTree as t; t.parse('song.svg')"}, nullptr, ""});
+    EXPECT_EQ(parsed.exit_status, 0) << line << parsed.err;
+    if (rsvg) {
+      RunResult png = run_tool("/usr/bin/rsvg-convert", dir_.path(),
+                               {{"-o", "song.png", "song.svg"}, nullptr, ""});
+      EXPECT_EQ(png.exit_status, 0) << line << png.err;
+      EXPECT_EQ(png.err, "") << line;
+      EXPECT_EQ(dir_.read("song.png").substr(1, 3), "PNG") << line;
+    }
+  }
+  RunResult out = songlib({"render", "0", "-o", "-", "--rate", "8000", "--wave", "sine"});
+  EXPECT_EQ(out.exit_status, 0) << out.err;
+  EXPECT_EQ(out.out.substr(0, 4), "RIFF");
+  EXPECT_EQ(out.out, songlib({"render", "0", "-o-", "--rate=8000", "--wave=sine"}).out);
+}
+
+TEST_F(SonglibTest, TheCommittedPianoRollIsWhatRenderDraws) {
+  RunResult svg = songlib({"render", "march.h", "-o", "march.svg"});
+  ASSERT_EQ(svg.exit_status, 0) << svg.err;
+  std::ifstream committed(EXAMPLES_DIR "/../docs/march.svg", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << committed.rdbuf();
+  EXPECT_EQ(dir_.read("march.svg"), bytes.str())
+      << "docs/march.svg is out of date: songlib render march.h -o docs/march.svg";
+}
+
+TEST_F(SonglibTest, RenderRefusesWhatItCannotPlay) {
+  dir_.write("data/bad.h", "const char s[] PROGMEM =\n\"bad:d=3:c\";\n");
+  dir_.write("data/!flist", "bad.h\n");
+  ASSERT_EQ(run_tool(SONGPACK_BINARY, dir_.path()).exit_status, 0);
+  dir_.write("old.wav", "old");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"render", "bad.h", "-o", "old.wav"},
+       1,
+       "songlib: songlib.dat: slot 0: not in ring tone notation: at byte 6, expected a duration "
+       "of 1, 2, 4, 8, 16 or 32 after d=, found '3'; nothing written\n"},
+      {{"render", "9", "-o", "x.wav"}, 1, "songlib: songlib.dat: no song \"9\"\n"},
+      {{"render", "0", "-o", "x.mp3"}, 2, "songlib: render: give -o a file ending in .wav or .svg"},
+      {{"render", "0"}, 2, "songlib: render: give -o a file ending in .wav or .svg"},
+      {{"render", "-o", "x.wav"}, 2, "songlib: render: which song? give a slot or a name"},
+      {{"render", "0", "-o", "x.wav", "--rate", "7"},
+       2,
+       "songlib: render: --rate takes 8000 to 192000 samples a second"},
+      {{"render", "0", "-o", "x.wav", "--wave", "saw"},
+       2,
+       "songlib: render: --wave is square or sine"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = songlib(c.args);
+    EXPECT_EQ(result.exit_status, c.status) << c.args[1];
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << c.args[1];
+  }
+  EXPECT_EQ(dir_.read("old.wav"), "old");
+  EXPECT_FALSE(dir_.exists("x.wav"));
 }
 
 }  // namespace
