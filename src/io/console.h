@@ -28,26 +28,4 @@ class Console {
   virtual int output_error() const = 0;
 };
 
-/// The console of this process: standard input, output and error.
-class PosixConsole : public Console {
- public:
-  /// `program` prefixes every message: "<program>: <message>".
-  explicit PosixConsole(std::string program);
-  void print_text(std::string_view bytes, bool line_break) override;
-  void wait_for_key() override;
-  void report(std::string_view message) override;
-  void write_output(std::string_view bytes) override { write_out(bytes); }
-  void write_error_line(std::string_view line) override;
-  int output_error() const override { return output_error_; }
-  bool output_is_terminal() const { return output_is_terminal_; }
-
- private:
-  void write_out(std::string_view bytes);
-  void write_err(std::string_view bytes);
-
-  std::string program_;
-  bool output_is_terminal_;
-  int output_error_ = 0;
-};
-
 }  // namespace songpack

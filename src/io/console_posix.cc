@@ -5,6 +5,7 @@
 
 #include "io/console.h"
 #include "io/interrupt_posix.h"
+#include "io/platform.h"
 #include "io/terminal_text.h"
 
 namespace songpack {
@@ -31,7 +32,26 @@ Input check_input(int fd, int timeout_ms) {
   return Input::Gone;  // end of file: the terminal hung up
 }
 
-}  // namespace
+// The console of this process: standard input, output and error.
+class PosixConsole : public Console {
+ public:
+  /// `program` prefixes every message: "<program>: <message>".
+  explicit PosixConsole(std::string program);
+  void print_text(std::string_view bytes, bool line_break) override;
+  void wait_for_key() override;
+  void report(std::string_view message) override;
+  void write_output(std::string_view bytes) override { write_out(bytes); }
+  void write_error_line(std::string_view line) override;
+  int output_error() const override { return output_error_; }
+
+ private:
+  void write_out(std::string_view bytes);
+  void write_err(std::string_view bytes);
+
+  std::string program_;
+  bool output_is_terminal_;
+  int output_error_ = 0;
+};
 
 PosixConsole::PosixConsole(std::string program)
     : program_(std::move(program)), output_is_terminal_(isatty(STDOUT_FILENO) == 1) {}
@@ -106,6 +126,12 @@ void PosixConsole::wait_for_key() {
 
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   forget_restore_on_interrupt();
+}
+
+}  // namespace
+
+std::unique_ptr<Console> make_console(const std::string& program) {
+  return std::make_unique<PosixConsole>(program);
 }
 
 }  // namespace songpack

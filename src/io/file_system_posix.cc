@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "io/interrupt_posix.h"
+#include "io/platform.h"
 
 namespace songpack {
 namespace {
@@ -308,6 +309,8 @@ std::unique_ptr<Replacement> PosixFileSystem::create_replacement(const std::stri
   }
   return std::make_unique<PosixReplacement>(resolved, fd, name, record, options);
 }
+
+std::unique_ptr<FileSystem> make_file_system() { return std::make_unique<PosixFileSystem>(); }
 
 Status read_file_head(const std::string& path, uint64_t limit, std::string* head, uint64_t* size) {
   int error = 0;

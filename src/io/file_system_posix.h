@@ -14,8 +14,4 @@ class PosixFileSystem : public FileSystem {
                                                   int* error) override;
 };
 
-/// Reads at most `limit` bytes of the regular file `path` into `*head` and its size into
-/// `*size`, without waiting on a FIFO or a device, which are refused as not regular files.
-Status read_file_head(const std::string& path, uint64_t limit, std::string* head, uint64_t* size);
-
 }  // namespace songpack
