@@ -17,6 +17,11 @@ const char* find_any_of(const char* from, const char* end, char a, char b, char 
   return wide_any_of<BaseVectors>(from, end, a, b, c, d);
 }
 
+const char* find_last(const char* from, const char* end, char byte) {
+  if (has_avx2()) return find_last_avx2(from, end, byte);
+  return wide_last<BaseVectors>(from, end, byte);
+}
+
 size_t count_byte(const char* from, const char* end, char byte) {
   if (has_avx2()) return count_byte_avx2(from, end, byte);
   return wide_count<BaseVectors>(from, end, byte);

@@ -9,6 +9,9 @@ namespace songpack {
 /// The first byte in [from, end) that equals one of `a`, `b`, `c` or `d`, or `end`.
 const char* find_any_of(const char* from, const char* end, char a, char b, char c, char d);
 
+/// The last byte in [from, end) that equals `byte`, or null.
+const char* find_last(const char* from, const char* end, char byte);
+
 /// How many bytes in [from, end) equal `byte`.
 size_t count_byte(const char* from, const char* end, char byte);
 

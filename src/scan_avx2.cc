@@ -20,4 +20,8 @@ size_t count_byte_avx2(const char* from, const char* end, char byte) {
   return wide_count<Avx2>(from, end, byte);
 }
 
+const char* find_last_avx2(const char* from, const char* end, char byte) {
+  return wide_last<Avx2>(from, end, byte);
+}
+
 }  // namespace songpack

@@ -18,5 +18,6 @@ size_t find_marker_or_byte_avx2(const char* data, size_t size, const char* marke
                                 char stop, bool* found_stop);
 const char* find_any_of_avx2(const char* from, const char* end, char a, char b, char c, char d);
 size_t count_byte_avx2(const char* from, const char* end, char byte);
+const char* find_last_avx2(const char* from, const char* end, char byte);
 
 }  // namespace songpack

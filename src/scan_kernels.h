@@ -71,6 +71,21 @@ const char* wide_any_of(const char* from, const char* end, char a, char b, char 
 }
 
 template <class V>
+const char* wide_last(const char* from, const char* end, char byte) {
+  const char* at = end;
+  const typename V::Block wanted = V::splat(byte);
+  while (at - from >= static_cast<ptrdiff_t>(V::WIDTH)) {
+    at -= V::WIDTH;
+    uint32_t bits = V::mask(V::eq(V::load(at), wanted));
+    if (bits != 0) return at + (31 - __builtin_clz(bits));
+  }
+  while (at > from) {
+    if (*--at == byte) return at;
+  }
+  return nullptr;
+}
+
+template <class V>
 size_t wide_count(const char* from, const char* end, char byte) {
   size_t count = 0;
   const char* at = from;

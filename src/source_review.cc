@@ -1,7 +1,5 @@
 #include "source_review.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -58,14 +56,13 @@ void SourceReview::before_marker(std::string_view bytes) {
     lexer_.feed(bytes);
     return;
   }
-  const void* found = memrchr(bytes.data(), '\n', bytes.size());
-  if (found == nullptr) {
+  const char* last_lf = find_last(bytes.data(), bytes.data() + bytes.size(), '\n');
+  if (last_lf == nullptr) {
     // All of it is on the line being held, which must then be lexed anyway.
     lex_held_line();
     lexer_.feed(bytes);
     return;
   }
-  const char* last_lf = static_cast<const char*>(found);
   uint64_t lines = count_byte(bytes.data(), last_lf + 1, '\n');
   // The held line ends at the first of these LFs, with nothing joined to the next.
   lexer_.restart_at_line_start(lexer_.line() + lines);

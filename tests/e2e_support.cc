@@ -90,10 +90,20 @@ RunResult run_tool(const std::string& program, const std::string& dir, const Run
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (options.in_child) options.in_child();
     std::vector<char*> argv;
+#ifdef TOOL_LAUNCHER
+    const bool windows = program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+    if (windows) argv.push_back(const_cast<char*>(TOOL_LAUNCHER));
+#else
+    const bool windows = false;
+#endif
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    if (windows) {
+      execvp(argv[0], argv.data());
+    } else {
+      execv(program.c_str(), argv.data());
+    }
     _exit(127);
   }
   close(out_pipe[1]);

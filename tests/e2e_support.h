@@ -48,7 +48,16 @@ struct RunOptions {
   std::string input;
 };
 
-/// Runs `program` in `dir` and waits for it.
+/// Tests of what only POSIX systems have skip where the tools under test are Windows ones.
+#ifdef SONGPACK_UNDER_WINE
+#define SKIP_UNDER_WINE(why) GTEST_SKIP() << "a Windows build has no " << why
+#else
+#define SKIP_UNDER_WINE(why) \
+  do {                       \
+  } while (false)
+#endif
+
+/// Runs `program` in `dir` and waits for it; a Windows program under its launcher, Wine.
 RunResult run_tool(const std::string& program, const std::string& dir,
                    const RunOptions& options = {});
 

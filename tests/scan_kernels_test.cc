@@ -45,6 +45,7 @@ TEST(ScanKernelsTest, EveryWidthAgrees) {
     EXPECT_EQ(wide_any_of<Sse2>(begin, end, '\n', '"', '/', '*'),
               wide_any_of<Bytes>(begin, end, '\n', '"', '/', '*'));
     EXPECT_EQ(wide_count<Sse2>(begin, end, '\n'), wide_count<Bytes>(begin, end, '\n'));
+    EXPECT_EQ(wide_last<Sse2>(begin, end, '\n'), wide_last<Bytes>(begin, end, '\n'));
 #endif
     if (has_avx2()) {
       bool stop_avx2 = false;
@@ -55,6 +56,7 @@ TEST(ScanKernelsTest, EveryWidthAgrees) {
       EXPECT_EQ(find_any_of_avx2(begin, end, '\n', '"', '/', '*'),
                 wide_any_of<Bytes>(begin, end, '\n', '"', '/', '*'));
       EXPECT_EQ(count_byte_avx2(begin, end, '\n'), wide_count<Bytes>(begin, end, '\n'));
+      EXPECT_EQ(find_last_avx2(begin, end, '\n'), wide_last<Bytes>(begin, end, '\n'));
     }
   }
 }

@@ -222,6 +222,7 @@ TEST_F(SongpackTest, FullDirectoryAndLargestText) {
 }
 
 TEST_F(SongpackTest, ReadOnlyWorkingDirectory) {
+  SKIP_UNDER_WINE("other users");
   song("a.h", "tune");
   dir_.write("data/!flist", "a.h\n");
   dir_.write("songlib.dat", "previous");
@@ -247,6 +248,7 @@ void limit_file_size(rlim_t bytes) {
 }
 
 TEST_F(SongpackTest, WritesPastTheFileSizeLimit) {
+  SKIP_UNDER_WINE("file size limit");
   struct Case {
     const char* name;
     std::string text;
@@ -300,6 +302,7 @@ TEST_F(SongpackTest, ScratchFileKeepsOnlyTheLastText) {
 }
 
 TEST_F(SongpackTest, LibraryGetsUsualPermissions) {
+  SKIP_UNDER_WINE("umask");
   song("a.h", "x");
   dir_.write("data/!flist", "a.h\n");
   RunOptions options;
@@ -311,6 +314,7 @@ TEST_F(SongpackTest, LibraryGetsUsualPermissions) {
 }
 
 TEST_F(SongpackTest, FailedOutputIsReportedButTheLibraryIsWritten) {
+  SKIP_UNDER_WINE("/dev/full");
   song("a.h", "tune");
   dir_.write("data/!flist", "a.h\n");
   RunOptions options;

@@ -70,8 +70,10 @@ class FileSystem {
                                                           int* error) = 0;
 };
 
-/// An error beside the errno values: the path names something that is not a regular file.
+/// Errors beside the errno values: the path names something that is not a regular file;
+/// another program holds the file open so that it cannot be replaced.
 constexpr int NOT_A_REGULAR_FILE = -1;
+constexpr int FILE_IN_USE = -2;
 
 /// The words for an error: strerror's, or those of the tool's own errors.
 std::string error_text(int error);
