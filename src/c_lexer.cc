@@ -116,21 +116,24 @@ void CLexer::end_of_line_in_code(const char* at) {
   line_start_ = true;
 }
 
+// A '/' starts a comment when the byte after it is another '/' or a '*'. Returns true, with
+// `*p` past the opener, when one began; otherwise the '/' was code.
+bool CLexer::comment_after_slash(const char** p) {
+  pending_slash_ = false;
+  if (**p != '/' && **p != '*') {
+    emit_punctuator('/');
+    line_start_ = false;
+    return false;
+  }
+  context_ = **p == '/' ? Context::LineComment : Context::BlockComment;
+  ++*p;
+  return true;
+}
+
 const char* CLexer::code(const char* p, const char* end) {
   if (tokens_wanted()) return code_tokens(p, end);
   while (p < end) {
-    if (pending_slash_) {
-      pending_slash_ = false;
-      if (*p == '/') {
-        context_ = Context::LineComment;
-        return p + 1;
-      }
-      if (*p == '*') {
-        context_ = Context::BlockComment;
-        return p + 1;
-      }
-      line_start_ = false;
-    }
+    if (pending_slash_ && comment_after_slash(&p)) return p;
     if (line_start_) {
       while (p < end && is_blank(*p)) ++p;
       if (p == end) return p;
@@ -165,19 +168,7 @@ const char* CLexer::code(const char* p, const char* end) {
 
 const char* CLexer::code_tokens(const char* p, const char* end) {
   while (p < end) {
-    if (pending_slash_) {
-      pending_slash_ = false;
-      if (*p == '/') {
-        context_ = Context::LineComment;
-        return p + 1;
-      }
-      if (*p == '*') {
-        context_ = Context::BlockComment;
-        return p + 1;
-      }
-      emit_punctuator('/');
-      line_start_ = false;
-    }
+    if (pending_slash_ && comment_after_slash(&p)) return p;
     if (in_word_) {
       const char* stop = skip_word_bytes(p, end);
       if (word_is_number_) {

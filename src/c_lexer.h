@@ -60,6 +60,7 @@ class CLexer {
  private:
   enum class Escape { None, Start, Octal, Hex, Universal };
 
+  bool comment_after_slash(const char** p);
   const char* code(const char* p, const char* end);
   const char* code_tokens(const char* p, const char* end);
   const char* line_comment(const char* p, const char* end);

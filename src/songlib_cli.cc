@@ -8,6 +8,7 @@
 #include "io/status.h"
 #include "library_check.h"
 #include "library_listing.h"
+#include "option_words.h"
 #include "rtttl.h"
 #include "song_render.h"
 #include "songlib_pack.h"
@@ -280,43 +281,30 @@ int Songlib::render(const std::vector<std::string>& args) {
   RenderOptions options;
   std::string output;
   std::vector<std::string> operands;
+  std::string rate = "44100", wave = "square";
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    auto value = [&](const std::string& option, std::string* into) {
-      if (arg == option) {
-        if (i + 1 >= args.size()) return false;
-        *into = args[++i];
-        return true;
-      }
-      if (arg.compare(0, option.size(), option) != 0) return false;
-      size_t skip = option.size() + (option.size() > 2 && arg[option.size()] == '=' ? 1 : 0);
-      *into = arg.substr(skip);
-      return true;
-    };
-    std::string text;
+    OptionValue given =
+        option_values(args, &i, {{"-o", &output}, {"--rate", &rate}, {"--wave", &wave}});
+    if (given == OptionValue::Missing) return usage("render: '" + arg + "' needs a value");
+    if (given == OptionValue::Given) continue;
     if (arg == "-h" || arg == "--help") {
       io_.out << usage_text() << HELP_HEAD << RENDER_HELP << HELP_EXIT;
       return SONGLIB_OK;
-    } else if (arg.compare(0, 2, "-o") == 0) {
-      if (!value("-o", &output)) return usage("render: '-o' needs a value");
-    } else if (arg.compare(0, 6, "--rate") == 0) {
-      if (!value("--rate", &text)) return usage("render: '--rate' needs a value");
-      char* end = nullptr;
-      long rate = std::strtol(text.c_str(), &end, 10);
-      if (text.empty() || *end != '\0' || rate < 8000 || rate > 192000) {
-        return usage("render: --rate takes 8000 to 192000 samples a second");
-      }
-      options.rate = static_cast<int>(rate);
-    } else if (arg.compare(0, 6, "--wave") == 0) {
-      if (!value("--wave", &text)) return usage("render: '--wave' needs a value");
-      if (text != "square" && text != "sine") return usage("render: --wave is square or sine");
-      options.wave = text == "sine" ? Wave::Sine : Wave::Square;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      return usage("render: unknown option '" + printable(arg) + "'");
-    } else if (arg != "--") {
-      operands.push_back(arg);
     }
+    if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      return usage("render: unknown option '" + printable(arg) + "'");
+    }
+    if (arg != "--") operands.push_back(arg);
   }
+  char* rate_end = nullptr;
+  long samples = std::strtol(rate.c_str(), &rate_end, 10);
+  if (rate.empty() || *rate_end != '\0' || samples < 8000 || samples > 192000) {
+    return usage("render: --rate takes 8000 to 192000 samples a second");
+  }
+  options.rate = static_cast<int>(samples);
+  if (wave != "square" && wave != "sine") return usage("render: --wave is square or sine");
+  options.wave = wave == "sine" ? Wave::Sine : Wave::Square;
   if (operands.empty()) return usage("render: which song? give a slot or a name");
   if (operands.size() > 2) return usage("render: too many arguments");
   auto ends_with = [&](const char* suffix) {

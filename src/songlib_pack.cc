@@ -2,6 +2,7 @@
 
 #include "build_driver.h"
 #include "io/status.h"
+#include "option_words.h"
 
 namespace songpack {
 namespace {
@@ -48,31 +49,11 @@ int run_pack(const std::vector<std::string>& args, WritingIo& io, std::string* u
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    // An option's value follows it as the next word, or stands in the same one: -oFILE,
-    // --depfile=FILE.
-    auto value = [&](const std::string& option, std::string* into) {
-      if (arg == option) {
-        if (i + 1 >= args.size()) return false;
-        *into = args[++i];
-        return true;
-      }
-      *into = arg.substr(option.size() + (option.size() > 2 ? 1 : 0));
-      return true;
-    };
-    auto is = [&](const std::string& option) {
-      return arg == option || (option.size() == 2 && arg.compare(0, 2, option) == 0) ||
-             (option.size() > 2 && arg.compare(0, option.size() + 1, option + "=") == 0);
-    };
-    bool taken = true;
-    if (is("-C")) {
-      taken = value("-C", &folder);
-    } else if (is("-l")) {
-      taken = value("-l", &list);
-    } else if (is("-o")) {
-      taken = value("-o", &output);
-    } else if (is("--depfile")) {
-      taken = value("--depfile", &depfile);
-    } else if (arg == "-v") {
+    OptionValue given = option_values(
+        args, &i, {{"-C", &folder}, {"-l", &list}, {"-o", &output}, {"--depfile", &depfile}});
+    if (given == OptionValue::Missing) return usage("'" + arg + "' needs a value");
+    if (given == OptionValue::Given) continue;
+    if (arg == "-v") {
       options.verbose = true;
     } else if (arg == "--strict") {
       options.strict = true;
@@ -82,7 +63,6 @@ int run_pack(const std::vector<std::string>& args, WritingIo& io, std::string* u
       return usage(arg.size() > 1 && arg[0] == '-' ? "unknown option '" + printable(arg) + "'"
                                                    : "unexpected '" + printable(arg) + "'");
     }
-    if (!taken) return usage("'" + arg + "' needs a value");
   }
   if (list.empty() || output.empty()) return usage("an empty path names no file");
   options.list_path = under(folder, list);

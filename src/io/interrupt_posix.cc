@@ -24,6 +24,16 @@ volatile sig_atomic_t restore_pending = 0;
 
 void on_stop(int signal_number);
 
+// Takes the signal's default action now: ends or stops the process as it would have.
+void take_default_action(int signal_number) {
+  signal(signal_number, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+}
+
 void on_continue(int) {
   int saved_errno = errno;
   if (restore_pending) tcsetattr(restore_fd, TCSANOW, &during_settings);
@@ -35,12 +45,7 @@ void on_continue(int) {
 void on_stop(int signal_number) {
   int saved_errno = errno;
   if (restore_pending) tcsetattr(restore_fd, TCSANOW, &restore_settings);
-  signal(signal_number, SIG_DFL);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal_number);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(signal_number);
+  take_default_action(signal_number);
   // Continued: take the stop signal again, and the terminal back.
   struct sigaction action;
   memset(&action, 0, sizeof action);
@@ -70,13 +75,7 @@ void on_out_of_memory() {
 void on_interrupt(int signal_number) {
   int saved_errno = errno;
   clean_up();
-  // End by the same signal, with its default action.
-  signal(signal_number, SIG_DFL);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal_number);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(signal_number);
+  take_default_action(signal_number);  // ends the process by the same signal
   errno = saved_errno;
 }
 
