@@ -24,4 +24,9 @@ const char* find_last_avx2(const char* from, const char* end, char byte) {
   return wide_last<Avx2>(from, end, byte);
 }
 
+const char* find_comment_run_end_avx2(const char* lowest, const char* from, const char* end,
+                                      size_t* lines) {
+  return wide_comment_run_end<Avx2>(lowest, from, end, lines);
+}
+
 }  // namespace songpack

@@ -19,5 +19,7 @@ size_t find_marker_or_byte_avx2(const char* data, size_t size, const char* marke
 const char* find_any_of_avx2(const char* from, const char* end, char a, char b, char c, char d);
 size_t count_byte_avx2(const char* from, const char* end, char byte);
 const char* find_last_avx2(const char* from, const char* end, char byte);
+const char* find_comment_run_end_avx2(const char* lowest, const char* from, const char* end,
+                                      size_t* lines);
 
 }  // namespace songpack

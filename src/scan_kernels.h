@@ -109,5 +109,69 @@ size_t wide_count(const char* from, const char* end, char byte) {
   return count;
 }
 
+// In a run of "//" comment lines: the first LF after which the comment does not simply go
+// on (see find_comment_run_end in byte_search.h), counting the LFs passed over.
+template <class V>
+const char* wide_comment_run_end(const char* lowest, const char* from, const char* end,
+                                 size_t* lines) {
+  size_t count = 0;
+  const char* at = from;
+  auto ends_run = [&](const char* lf) {
+    // An LF near the ends of what can be seen is left to the caller.
+    if (lf - lowest < 2 || end - lf < 3) return true;
+    if (lf[-1] == '\\' || (lf[-1] == '\r' && lf[-2] == '\\')) return true;
+    return lf[1] != '/' || lf[2] != '/';
+  };
+  // The first bytes have too little before them for the wide test.
+  for (; at < end && at - lowest < 2; ++at) {
+    if (*at != '\n') continue;
+    if (ends_run(at)) {
+      *lines = count;
+      return at;
+    }
+    ++count;
+  }
+  const typename V::Block newline = V::splat('\n'), slash = V::splat('/');
+  const typename V::Block backslash = V::splat('\\'), cr = V::splat('\r');
+  // LFs are counted in byte lanes, summed before any lane can wrap.
+  typename V::Block lanes = V::zero();
+  int rounds = 0;
+  for (; end - at >= static_cast<ptrdiff_t>(V::WIDTH + 2); at += V::WIDTH) {
+    typename V::Block lf = V::eq(V::load(at), newline);
+    uint32_t lf_bits = V::mask(lf);
+    if (lf_bits == 0) continue;
+    uint32_t goes_on =
+        V::mask(V::both(V::eq(V::load(at + 1), slash), V::eq(V::load(at + 2), slash)));
+    typename V::Block before = V::load(at - 1);
+    uint32_t joined = V::mask(V::either(
+        V::eq(before, backslash), V::both(V::eq(before, cr), V::eq(V::load(at - 2), backslash))));
+    uint32_t ends = lf_bits & ~(goes_on & ~joined);
+    if (ends != 0) {
+      const char* stop = at + __builtin_ctz(ends);
+      size_t passed = 0;
+      for (const char* c = at; c < stop; ++c) passed += *c == '\n';
+      *lines = count + V::lane_sum(lanes) + passed;
+      return stop;
+    }
+    lanes = V::minus(lanes, lf);
+    if (++rounds == 255) {
+      count += V::lane_sum(lanes);
+      lanes = V::zero();
+      rounds = 0;
+    }
+  }
+  count += V::lane_sum(lanes);
+  for (; at < end; ++at) {
+    if (*at != '\n') continue;
+    if (ends_run(at)) {
+      *lines = count;
+      return at;
+    }
+    ++count;
+  }
+  *lines = count;
+  return end;
+}
+
 }  // namespace
 }  // namespace songpack

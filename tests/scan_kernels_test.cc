@@ -61,6 +61,29 @@ TEST(ScanKernelsTest, EveryWidthAgrees) {
   }
 }
 
+TEST(ScanKernelsTest, CommentRunsEndAtTheSamePlaceAtEveryWidth) {
+  std::mt19937 random(11);
+  const char* lines[] = {"// a\n", "//\n", "// b\r\n", "x\n", "// c \\\n", "  // d\n", "/\n"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = "//";
+    size_t count = random() % 40;
+    for (size_t i = 0; i < count; ++i) text += lines[random() % (sizeof lines / sizeof *lines)];
+    const char* begin = text.data() + 2;
+    const char* end = text.data() + text.size();
+    size_t reference_lines = 0, lines_found = 0;
+    const char* reference = wide_comment_run_end<Bytes>(text.data(), begin, end, &reference_lines);
+#ifdef __SSE2__
+    EXPECT_EQ(wide_comment_run_end<Sse2>(text.data(), begin, end, &lines_found), reference) << text;
+    EXPECT_EQ(lines_found, reference_lines) << text;
+#endif
+    if (has_avx2()) {
+      EXPECT_EQ(find_comment_run_end_avx2(text.data(), begin, end, &lines_found), reference)
+          << text;
+      EXPECT_EQ(lines_found, reference_lines) << text;
+    }
+  }
+}
+
 TEST(ScanKernelsTest, CountsPastTheLaneLimit) {
   // More than 255 rounds of matches in every lane.
   std::string lines(300 * 128 + 5, '\n');
