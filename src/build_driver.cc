@@ -97,6 +97,7 @@ class LibraryBuild {
   ByteFile open_library();
   bool stop(const Status& status);
   void warn(const std::string& message);
+  std::string nothing_written() const;
   Status left_as_it_was(const std::string& what) const;
   std::string library_name() const;
   std::string list_line_label(size_t line_number, const ListLine& line) const;
@@ -133,9 +134,14 @@ std::string LibraryBuild::library_name() const {
   return options_.library_to_output ? "standard output" : options_.library_path;
 }
 
+// What a run that stops leaves: the old library, or nothing on standard output.
+std::string LibraryBuild::nothing_written() const {
+  if (options_.library_to_output) return "nothing written";
+  return printable(options_.library_path) + " left as it was";
+}
+
 Status LibraryBuild::left_as_it_was(const std::string& what) const {
-  if (options_.library_to_output) return Status::error(what + "; nothing written");
-  return Status::error(what + "; " + printable(options_.library_path) + " left as it was");
+  return Status::error(what + "; " + nothing_written());
 }
 
 std::string LibraryBuild::list_line_label(size_t line_number, const ListLine& line) const {
@@ -353,7 +359,7 @@ bool LibraryBuild::sizing_pass() {
                     std::to_string(DIRECTORY_SLOTS));
     fits = false;
   }
-  if (!fits) console_.report(left_as_it_was("").message().substr(2));
+  if (!fits) console_.report(nothing_written());
   return fits;
 }
 

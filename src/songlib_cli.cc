@@ -260,21 +260,24 @@ int Songlib::run(const std::vector<std::string>& args) {
 }
 
 // Writes a file whole or not at all: into a private file that replaces it when complete.
+// Says what went wrong, if anything.
 bool Songlib::write_file(const std::string& path, const std::function<void(ByteFile&)>& fill) {
   int error = 0;
   std::unique_ptr<Replacement> replacement =
       io_.writing->files.create_replacement(path, ReplaceOptions{false, true}, &error);
-  if (!replacement) return fail(io_error(path, "cannot create", error).message()), false;
-  std::unique_ptr<File> handle = replacement->open(&error);
-  ByteFile file =
-      handle ? ByteFile(std::move(handle), path) : ByteFile::failed(path, "cannot open", error);
-  fill(file);
-  Status closed = file.close();
-  if (!closed.is_ok()) return fail(closed.message()), false;
-  if ((error = replacement->commit()) != 0) {
-    return fail(io_error(path, "cannot replace", error).message()), false;
+  Status status = replacement ? Status::ok() : io_error(path, "cannot create", error);
+  if (status.is_ok()) {
+    std::unique_ptr<File> handle = replacement->open(&error);
+    ByteFile file =
+        handle ? ByteFile(std::move(handle), path) : ByteFile::failed(path, "cannot open", error);
+    fill(file);
+    status = file.close();
   }
-  return true;
+  if (status.is_ok() && (error = replacement->commit()) != 0) {
+    status = io_error(path, "cannot replace", error);
+  }
+  if (!status.is_ok()) fail(status.message());
+  return status.is_ok();
 }
 
 int Songlib::render(const std::vector<std::string>& args) {
