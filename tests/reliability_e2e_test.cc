@@ -206,7 +206,7 @@ TEST_F(ReliabilityTest, FifosAndDevicesAreRefusedNotWaitedOn) {
 #ifndef SONGPACK_SANITIZED  // the sanitizers reserve more address space than any limit here
 TEST_F(ReliabilityTest, TheEndOfMemoryIsReportedAndCleanedUp) {
   const std::string library = one_song();
-  for (rlim_t kib = 1500; kib <= 8000; kib += 250) {
+  for (rlim_t kib = 1500; kib <= 8000; kib += kib < 4500 ? 50 : 250) {
     dir_.write("songlib.dat", "previous");
     RunOptions options;
     options.in_child = [kib] {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 
 #include "io/interrupt_posix.h"
 #include "io/platform.h"
@@ -11,11 +12,12 @@
 namespace songpack {
 
 void start_process(const char* program) {
+  // First, and without allocating: running out of memory may come at the very start.
+  static char message[64];
+  std::snprintf(message, sizeof message, "%s: out of memory\n", program);
+  end_on_out_of_memory(message);
   std::setlocale(LC_CTYPE, "");
   install_interrupt_handlers();
-  static std::string message;
-  message = std::string(program) + ": out of memory\n";
-  end_on_out_of_memory(message.c_str());
 }
 
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }

@@ -12,12 +12,13 @@
 namespace songpack {
 
 void start_process(const char* program) {
+  // First, and without allocating: running out of memory may come at the very start.
+  static char message[64];
+  std::snprintf(message, sizeof message, "%s: out of memory\n", program);
+  end_on_out_of_memory(message);
   // The user's ANSI code page classifies the bytes of names, as the C library has it.
   std::setlocale(LC_CTYPE, "");
   install_interrupt_handlers();
-  static std::string message;
-  message = std::string(program) + ": out of memory\n";
-  end_on_out_of_memory(message.c_str());
   // Bytes go out as they are: the tool writes its own CR LF, and libraries and sounds are
   // data. The C library's text mode would add a CR to every LF.
   _setmode(_fileno(stdin), _O_BINARY);
