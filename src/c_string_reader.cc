@@ -157,6 +157,11 @@ class DeclarationParser : public CTokenSink {
     } else if (text_open_) {
       scratch_.drop_text();
     }
+    clear_declarator();
+  }
+
+  // The next declarator starts afresh; the text of this one was kept or dropped.
+  void clear_declarator() {
     text_open_ = false;
     initializer_ = false;
     strings_only_ = true;
@@ -167,17 +172,10 @@ class DeclarationParser : public CTokenSink {
   }
 
   void end_statement() {
-    if (text_open_) {
-      scratch_.drop_text();
-      text_open_ = false;
-    }
+    if (text_open_) scratch_.drop_text();
+    clear_declarator();
     progmem_ = false;
-    initializer_ = false;
-    strings_only_ = true;
-    has_string_ = false;
-    closed_ = false;
-    braces_ = parens_ = brackets_ = 0;
-    name_.clear();
+    parens_ = brackets_ = 0;
   }
 
   const SongSelector& selector_;

@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +155,12 @@ void become_nobody() {
   if (!nobody) _exit(125);
   if (setgroups(0, nullptr) != 0 && geteuid() == 0) _exit(125);
   if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(125);
+}
+
+void limit_file_size(uint64_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 std::string binary_for_nobody(const TempDir& dir, const std::string& binary) {

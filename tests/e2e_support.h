@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ void copy_tree(const std::string& from, const std::string& to);
 /// In a child before exec: go on as the user nobody, whom permissions bind (root ignores
 /// them). Ends the child with 125 when that cannot be done.
 void become_nobody();
+
+/// In a child before exec: a write past `bytes` fails with EFBIG rather than ending it.
+void limit_file_size(uint64_t bytes);
 
 /// A copy of `binary` in `dir` that nobody may run: the build tree may sit below folders
 /// that nobody cannot enter.

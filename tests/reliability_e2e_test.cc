@@ -141,12 +141,6 @@ TEST_F(ReliabilityTest, NothingIsLeftBehindWhateverEndsTheRun) {
   EXPECT_EQ(dir_.read("songlib.dat"), "previous");
 }
 
-void limit_file_size(rlim_t bytes) {
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = {bytes, bytes};
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
 TEST_F(ReliabilityTest, ATextOverTheLimitIsMeasuredNotWritten) {
   // A sparse source of 256 MiB after its marker line: written out, it would pass the file
   // size limit long before it is refused.

@@ -241,12 +241,6 @@ TEST_F(SongpackTest, ReadOnlyWorkingDirectory) {
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"data", "songlib.dat"}));
 }
 
-void limit_file_size(rlim_t bytes) {
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = {bytes, bytes};
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
 TEST_F(SongpackTest, WritesPastTheFileSizeLimit) {
   SKIP_UNDER_WINE("file size limit");
   struct Case {

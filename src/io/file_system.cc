@@ -11,6 +11,22 @@ std::string host_path(const std::string& path) {
   return converted;
 }
 
+Status read_head(File& file, const std::string& path, uint64_t limit, std::string* head,
+                 uint64_t* size) {
+  int error = file.size(size);
+  if (error != 0) return io_error(path, "cannot read", error);
+  head->assign(static_cast<size_t>(std::min<uint64_t>(limit, *size)), '\0');
+  size_t done = 0;
+  while (done < head->size()) {
+    long count = file.read(head->data() + done, head->size() - done, &error);
+    if (count < 0) return io_error(path, "cannot read", error);
+    if (count == 0) break;
+    done += static_cast<size_t>(count);
+  }
+  head->resize(done);  // a file that shrank while being read is judged by what it held
+  return Status::ok();
+}
+
 std::string error_text(int error) {
   if (error == NOT_A_REGULAR_FILE) return "not a regular file";
   if (error == FILE_IN_USE) return "another program has it open";

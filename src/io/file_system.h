@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "io/status.h"
+
 namespace songpack {
 
 /// An open file with one position that every read and write advances.
@@ -74,6 +76,11 @@ class FileSystem {
 /// another program holds the file open so that it cannot be replaced.
 constexpr int NOT_A_REGULAR_FILE = -1;
 constexpr int FILE_IN_USE = -2;
+
+/// Reads at most `limit` bytes of the open `file` into `*head` and its size into `*size`; a
+/// failure names `path`.
+Status read_head(File& file, const std::string& path, uint64_t limit, std::string* head,
+                 uint64_t* size);
 
 /// The words for an error: strerror's, or those of the tool's own errors.
 std::string error_text(int error);

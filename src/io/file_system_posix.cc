@@ -316,17 +316,7 @@ Status read_file_head(const std::string& path, uint64_t limit, std::string* head
   int error = 0;
   std::unique_ptr<File> file = open_regular(path, O_RDONLY, &error);
   if (!file) return io_error(path, "cannot read", error);
-  if ((error = file->size(size)) != 0) return io_error(path, "cannot read", error);
-  head->assign(static_cast<size_t>(std::min<uint64_t>(limit, *size)), '\0');
-  size_t done = 0;
-  while (done < head->size()) {
-    long count = file->read(head->data() + done, head->size() - done, &error);
-    if (count < 0) return io_error(path, "cannot read", error);
-    if (count == 0) break;
-    done += static_cast<size_t>(count);
-  }
-  head->resize(done);  // a file that shrank while being read is judged by what it held
-  return Status::ok();
+  return read_head(*file, path, limit, head, size);
 }
 
 }  // namespace songpack
