@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "build/build_driver.h"
 #include "io/file_system.h"
 #include "library/library_check.h"
+#include "pack/build_driver.h"
 #include "support/fake_file_system.h"
 
 namespace {

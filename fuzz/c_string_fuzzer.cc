@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "build/c_string_extraction.h"
+#include "extract/c_string_extraction.h"
 #include "support/fake_file_system.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "build/song_extraction.h"
+#include "extract/song_extraction.h"
 #include "io/line_reader.h"
 #include "reference_model.h"
 #include "support/fake_file_system.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "build/marker_context.h"
 #include "csource/c_lexer.h"
+#include "extract/marker_context.h"
 #include "io/line_reader.h"
 #include "support/fake_file_system.h"
 

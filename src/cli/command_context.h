@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/command_table.h"
-#include "cli/songlib.h"
+#include "cli/songlib_io.h"
 
 namespace songpack {
 

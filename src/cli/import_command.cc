@@ -8,13 +8,13 @@
 
 #include "cli/command_context.h"
 #include "cli/commands.h"
-#include "cli/file_batch.h"
 #include "cli/import_arguments.h"
-#include "cli/song_list_file.h"
 #include "import/file_names.h"
 #include "io/status.h"
 #include "midi/midi_reader.h"
 #include "notation/rtttl.h"
+#include "songlist/file_batch.h"
+#include "songlist/song_list_file.h"
 
 namespace songpack {
 namespace {

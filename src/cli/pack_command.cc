@@ -1,12 +1,12 @@
 // songlib pack: the packer for build systems. It builds the same library as songpack, with
 // the same engine, but takes its folder, list and output from options, never waits for a
 // key, writes no tmp.txt and prints nothing when all went well.
-#include "build/build_driver.h"
-#include "build/c_string_extraction.h"
 #include "cli/command_context.h"
 #include "cli/commands.h"
 #include "cli/option_words.h"
+#include "extract/c_string_extraction.h"
 #include "io/status.h"
+#include "pack/build_driver.h"
 
 namespace songpack {
 namespace {

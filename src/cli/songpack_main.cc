@@ -1,6 +1,6 @@
 // songpack: packs the songs named in data/!flist into songlib.dat. Takes no arguments.
-#include "build/build_driver.h"
 #include "io/platform.h"
+#include "pack/build_driver.h"
 
 int main() {
   songpack::start_process("songpack");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "import/import_message.h"
+#include "songlist/song_list_file.h"
 
 namespace songpack {
 
@@ -28,11 +29,6 @@ struct SongToWrite {
   std::string origin;       // for the header's comment: "minuet.mid, track 2, channel 1"
   std::string source_file;  // for messages
   size_t source_line = 0;   // for messages; 0 for none
-};
-
-struct ListedSong {
-  std::string list_line;
-  uint64_t text_size = 0;  // of the song text the packer makes of the line's source
 };
 
 struct LibraryState {

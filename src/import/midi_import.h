@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "import/song_import.h"
+#include "import/source_import.h"
 #include "midi/midi_file.h"
 
 namespace songpack {

@@ -11,6 +11,12 @@
 namespace songpack {
 namespace {
 
+std::string milliseconds(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", ms);
+  return text;
+}
+
 constexpr int SLOWEST_TEMPO = 25;
 constexpr int FASTEST_TEMPO = 900;
 constexpr int64_t FINE_STEP = 1;    // a 64th
@@ -343,6 +349,18 @@ QuantizedSong quantize(const std::vector<TimedNote>& melody, const std::string& 
   result.song.name = name;
   result.song.tempo = best.tempo ? best.tempo : result.song.tempo;
   return result;
+}
+
+std::string describe(const QuantizeReport& report, int tempo) {
+  std::string text = std::to_string(report.notes_in) + " notes in, " +
+                     std::to_string(report.notes_out) + " out and " +
+                     std::to_string(report.pauses) + " pauses; b=" + std::to_string(tempo) +
+                     " on a grid of " + milliseconds(report.grid_ms) + "; start error at most " +
+                     milliseconds(report.max_start_error_ms) + ", " +
+                     milliseconds(report.mean_start_error_ms) + " on average; length ";
+  double error = report.length_error_ms;
+  if (std::fabs(error) < 0.05) return text + "as the source's";
+  return text + milliseconds(std::fabs(error)) + (error > 0 ? " longer" : " shorter");
 }
 
 }  // namespace songpack

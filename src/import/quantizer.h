@@ -84,4 +84,7 @@ struct QuantizedSong {
 QuantizedSong quantize(const std::vector<TimedNote>& melody, const std::string& name,
                        const QuantizeOptions& options);
 
+/// "120 notes in, 118 out, 4 pauses; b=125 ...": a report's figures in one line.
+std::string describe(const QuantizeReport& report, int tempo);
+
 }  // namespace songpack

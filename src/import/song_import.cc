@@ -13,12 +13,6 @@
 namespace songpack {
 namespace {
 
-std::string milliseconds(double ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f ms", ms);
-  return text;
-}
-
 // Whether a change alters what the song plays, rather than only how it is written.
 bool changes_music(PortableRule rule) {
   return rule == PortableRule::NameLength || rule == PortableRule::TempoOver255 ||
@@ -97,18 +91,6 @@ std::vector<SongToWrite> songs_to_write(const SourceImport& source, std::string_
   return songs;
 }
 
-std::string describe(const QuantizeReport& report, int tempo) {
-  std::string text = std::to_string(report.notes_in) + " notes in, " +
-                     std::to_string(report.notes_out) + " out and " +
-                     std::to_string(report.pauses) + " pauses; b=" + std::to_string(tempo) +
-                     " on a grid of " + milliseconds(report.grid_ms) + "; start error at most " +
-                     milliseconds(report.max_start_error_ms) + ", " +
-                     milliseconds(report.mean_start_error_ms) + " on average; length ";
-  double error = report.length_error_ms;
-  if (std::fabs(error) < 0.05) return text + "as the source's";
-  return text + milliseconds(std::fabs(error)) + (error > 0 ? " longer" : " shorter");
-}
-
 SongExport export_song(std::string_view file_name, std::string_view text,
                        const midi::SongOptions& options) {
   SongExport result;
@@ -139,22 +121,6 @@ std::vector<ImportMessage> portable_messages(std::string_view file_name, std::st
     messages.push_back(message);
   }
   return messages;
-}
-
-std::string clean_song_name(std::string_view name) {
-  std::string clean;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c == ':') c = '-';
-    if (c == '\t') c = ' ';
-    // The notation's separators, and what header_unsafe_byte() refuses.
-    bool unsafe = c == '"' || c == ';' || c == '\\' || (static_cast<unsigned char>(c) < 0x20) ||
-                  c == 0x7F || (c == '?' && !clean.empty() && clean.back() == '?');
-    clean += unsafe ? '_' : c;
-  }
-  size_t start = clean.find_first_not_of(' ');
-  size_t end = clean.find_last_not_of(' ');
-  return start == std::string::npos ? "song" : clean.substr(start, end - start + 1);
 }
 
 }  // namespace songpack

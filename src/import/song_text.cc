@@ -113,4 +113,20 @@ std::string cut_name(std::string_view name, size_t size) {
   return std::string(name.substr(0, end));
 }
 
+std::string clean_song_name(std::string_view name) {
+  std::string clean;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == ':') c = '-';
+    if (c == '\t') c = ' ';
+    // The notation's separators, and what header_unsafe_byte() refuses.
+    bool unsafe = c == '"' || c == ';' || c == '\\' || (static_cast<unsigned char>(c) < 0x20) ||
+                  c == 0x7F || (c == '?' && !clean.empty() && clean.back() == '?');
+    clean += unsafe ? '_' : c;
+  }
+  size_t start = clean.find_first_not_of(' ');
+  size_t end = clean.find_last_not_of(' ');
+  return start == std::string::npos ? "song" : clean.substr(start, end - start + 1);
+}
+
 }  // namespace songpack

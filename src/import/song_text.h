@@ -51,4 +51,9 @@ std::string note_text(const RtttlNote& note, int default_duration, int default_o
 /// `name` cut to at most `size` bytes without cutting a UTF-8 sequence in two.
 std::string cut_name(std::string_view name, size_t size);
 
+/// A name from `name` that the notation and a header both carry: ':' becomes '-', a tab a
+/// blank, what a header cannot hold '_', and blanks around it go; "song" when nothing is
+/// left.
+std::string clean_song_name(std::string_view name);
+
 }  // namespace songpack

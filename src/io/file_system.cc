@@ -37,15 +37,6 @@ std::string FileSystem::absolute_path(const std::string& path) { return path; }
 
 int FileSystem::make_folder(const std::string&) { return ENOSYS; }
 
-std::string error_text(int error) {
-  if (error == NOT_A_REGULAR_FILE) return "not a regular file";
-  if (error == FILE_IN_USE) return "another program has it open";
-  if (error == NOT_WRITTEN_IN_PLACE) {
-    return "a socket or a block device, which is neither replaced nor written into";
-  }
-  return std::strerror(error);
-}
-
 Status commit_replacement(Replacement& replacement, const std::string& name) {
   int error = replacement.commit();
   if (error == 0) return Status::ok();

@@ -117,13 +117,6 @@ class FileSystem {
   virtual int make_folder(const std::string& folder);
 };
 
-/// Errors beside the errno values: the path names something that is not a regular file;
-/// another program holds the file open so that it cannot be replaced; see below.
-constexpr int NOT_A_REGULAR_FILE = -1;
-constexpr int FILE_IN_USE = -2;
-/// An output that is a socket or a block device: neither replaced nor written into.
-constexpr int NOT_WRITTEN_IN_PLACE = -3;
-
 /// Commits `replacement`; a failure names `name`: "cannot replace", or "cannot write" for
 /// one written in place.
 Status commit_replacement(Replacement& replacement, const std::string& name);
@@ -136,9 +129,6 @@ std::string plain_path(const std::string& path);
 /// failure names `path`.
 Status read_head(File& file, const std::string& path, uint64_t limit, std::string* head,
                  uint64_t* size);
-
-/// The words for an error: strerror's, or those of the tool's own errors.
-std::string error_text(int error);
 
 /// The path the host opens: every backslash becomes a slash, so that either separates
 /// folders, as in song lists written for other systems.

@@ -3,9 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "io/file_system.h"
-
 namespace songpack {
+
+std::string error_text(int error) {
+  if (error == NOT_A_REGULAR_FILE) return "not a regular file";
+  if (error == FILE_IN_USE) return "another program has it open";
+  if (error == NOT_WRITTEN_IN_PLACE) {
+    return "a socket or a block device, which is neither replaced nor written into";
+  }
+  return std::strerror(error);
+}
 
 Status io_error(std::string_view path, std::string_view action, int error_number) {
   std::string message = printable(path);

@@ -22,6 +22,16 @@ class Status {
   std::string message_;
 };
 
+/// Errors beside the errno values: the path names something that is not a regular file;
+/// another program holds the file open so that it cannot be replaced; see below.
+constexpr int NOT_A_REGULAR_FILE = -1;
+constexpr int FILE_IN_USE = -2;
+/// An output that is a socket or a block device: neither replaced nor written into.
+constexpr int NOT_WRITTEN_IN_PLACE = -3;
+
+/// The words for an error: strerror's, or those of the tool's own errors.
+std::string error_text(int error);
+
 /// "<path>: <action>: <strerror(error_number)>", with the path made safe for a terminal.
 Status io_error(std::string_view path, std::string_view action, int error_number);
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "scan/source_scan.h"
+#include "scan/scan_result.h"
 
 namespace songpack {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "scan/source_scan.h"
+#include "scan/scan_result.h"
 
 namespace songpack {
 namespace {

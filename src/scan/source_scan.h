@@ -7,38 +7,9 @@
 #include <cstddef>
 #include <string_view>
 
+#include "scan/scan_result.h"
+
 namespace songpack {
-
-/// Where the bytes scanned stand, and so what the scan stops at besides the marker's start
-/// and the end-of-file byte:
-enum class ScanMode {
-  /// Lines of code that begin afresh: a backslash (which may join two lines) or "/*"
-  /// (which may open a comment). Line breaks are counted.
-  Lines,
-  /// Inside a block comment: "*/". Line breaks are counted.
-  BlockComment,
-  /// The rest of a line of code whose state nothing in it changes but these bytes: a line
-  /// break, or one of \ / " ' #.
-  RestOfLine,
-};
-
-/// What a scan stopped at.
-enum class ScanStop {
-  Limit,         // nothing before the limit
-  Marker,        // the marker starts here
-  EndByte,       // the end-of-file byte
-  Backslash,     // Lines: a backslash
-  CommentOpen,   // Lines: "/*"
-  CommentClose,  // BlockComment: "*/"
-  LineBreak,     // RestOfLine: an LF
-  CodeByte,      // RestOfLine: one of \ / " ' #
-};
-
-struct ScanResult {
-  size_t at = 0;  // the offset of what was found, or the limit
-  ScanStop stop = ScanStop::Limit;
-  size_t lines = 0;  // the LFs in [0, at), in the modes that count them
-};
 
 /// Scans `data` for the first place before `limit` where the marker starts, the byte `end`
 /// stands, or what `mode` stops at. Bytes up to `size` may be read to decide a place: a

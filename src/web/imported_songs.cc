@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "build/build_options.h"
-#include "cli/song_list_file.h"
 #include "import/song_import.h"
+#include "pack/build_options.h"
+#include "songlist/song_list_file.h"
 
 namespace songpack {
 namespace {

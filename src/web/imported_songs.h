@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "web/song_intake.h"
+#include "web/incoming_file.h"
 #include "web/workspace.h"
 
 namespace songpack {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "build/list_lines.h"
 #include "io/file_system.h"
 #include "io/status.h"
+#include "songlist/list_lines.h"
 
 namespace songpack {
 namespace {

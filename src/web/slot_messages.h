@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "build/build_options.h"
 #include "io/memory_console.h"
+#include "pack/build_options.h"
 
 namespace songpack {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "build/build_options.h"
 #include "midi/midi_reader.h"
+#include "pack/build_options.h"
 #include "web/imported_songs.h"
 
 namespace songpack {

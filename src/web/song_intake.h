@@ -6,16 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "web/incoming_file.h"
 #include "web/workspace.h"
 
 namespace songpack {
-
-/// A file as the browser hands it over: its path below what was dropped or picked ("data/
-/// !flist", "songs/march.h", or a bare name), and its bytes.
-struct IncomingFile {
-  std::string path;
-  std::string bytes;
-};
 
 /// What the user said the files are.
 enum class IntakeKind {
@@ -26,12 +20,6 @@ enum class IntakeKind {
   Midi,       // MIDI files, imported as `songlib import` does
 };
 
-/// What was taken in, a line for each file or song: "<path>: <what happened>"; a problem
-/// when something was left out.
-struct IntakeMessage {
-  std::string text;
-  bool problem = false;
-};
 struct IntakeReport {
   std::vector<IntakeMessage> messages;
   size_t songs_listed = 0;  // list lines added, or those of the folder's list

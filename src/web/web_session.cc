@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "build/build_driver.h"
 #include "cli/songlib.h"
 #include "io/memory_console.h"
 #include "library/library_file.h"
+#include "pack/build_driver.h"
 #include "web/slot_messages.h"
 
 namespace songpack {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "build/build_options.h"
 #include "library/library_check.h"
+#include "pack/build_options.h"
 #include "web/workspace.h"
 
 namespace songpack {

@@ -1,7 +1,7 @@
 #include "web/workspace.h"
 
-#include "build/build_options.h"
 #include "io/line_reader.h"
+#include "pack/build_options.h"
 
 namespace songpack {
 namespace {

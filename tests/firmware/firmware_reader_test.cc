@@ -4,8 +4,8 @@
 #include <cstring>
 #include <functional>
 
-#include "build/build_driver.h"
 #include "library/library_check.h"
+#include "pack/build_driver.h"
 #include "songlib_reader.h"
 #include "support/fake_file_system.h"
 

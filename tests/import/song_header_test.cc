@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "build/scratch_file.h"
-#include "build/song_extraction.h"
+#include "extract/scratch_file.h"
+#include "extract/song_extraction.h"
 #include "io/line_reader.h"
 #include "support/fake_file_system.h"
 

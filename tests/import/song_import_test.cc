@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "build/scratch_file.h"
-#include "build/song_extraction.h"
+#include "extract/scratch_file.h"
+#include "extract/song_extraction.h"
 #include "io/line_reader.h"
 #include "midi/midi_reader.h"
 #include "midi/midi_writer.h"

@@ -4,6 +4,7 @@
 
 #include "midi/midi_writer.h"
 #include "notation/rtttl.h"
+#include "web/song_intake.h"
 #include "web/web_session.h"
 
 namespace songpack {

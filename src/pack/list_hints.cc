@@ -1,0 +1,219 @@
+#include "pack/list_hints.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "pack/build_context.h"
+
+namespace songpack {
+namespace {
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_but_case(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lower_ascii(x) == lower_ascii(y);
+         });
+}
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), lower_ascii);
+  return text;
+}
+
+// "data/!flist:3: warning: ", where a warning on a list line starts.
+std::string line_warning(const BuildContext& build, size_t line_number) {
+  return printable(build.options.list_path) + ":" + std::to_string(line_number) + ": warning: ";
+}
+
+// The blanks and tabs at the end of a line, in words: "a blank", "2 tabs", "3 blanks and tabs".
+std::string blanks_in_words(const std::string& tail) {
+  const size_t tabs = static_cast<size_t>(std::count(tail.begin(), tail.end(), '\t'));
+  const size_t blanks = tail.size() - tabs;
+  const std::string kind = tabs == 0 ? "blank" : blanks == 0 ? "tab" : "blanks and tabs";
+  if (tail.size() == 1) return "a " + kind;
+  return std::to_string(tail.size()) + " " + (tabs == 0 || blanks == 0 ? kind + "s" : kind);
+}
+
+std::vector<std::string> path_parts(const std::string& path) {
+  std::vector<std::string> parts(1);
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string found_in_any_case(FileSystem& files, const std::string& folder,
+                              const std::string& relative, bool* exact) {
+  *exact = true;
+  std::string found = host_path(folder);
+  std::vector<std::string> names;
+  const std::vector<std::string> parts = path_parts(relative);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    const std::string separator = i + 1 < parts.size() ? "/" : "";
+    // An empty part (a doubled separator), "." and ".." are no names a folder lists.
+    if (part.empty() || part == "." || part == "..") {
+      found += part + separator;
+      continue;
+    }
+    if (files.list_folder(found, &names) != 0) return std::string();
+    if (std::find(names.begin(), names.end(), part) != names.end()) {
+      found += part + separator;
+      continue;
+    }
+    auto near = std::find_if(names.begin(), names.end(),
+                             [&](const std::string& name) { return equal_but_case(name, part); });
+    if (near == names.end()) return std::string();
+    *exact = false;
+    found += *near + separator;
+  }
+  return found;
+}
+
+void say_unread_song(BuildContext& build, size_t line_number, const ListLine& line,
+                     const Status& problem) {
+  if (line.length != 0) {
+    build.report.song_failed(problem);
+    return;
+  }
+  // The folder it names cannot be opened as a file; that it is the empty line says more.
+  build.report.warn(line_warning(build, line_number) + "line " + std::to_string(line_number) +
+                    " of " + printable(build.options.list_path) +
+                    " is empty: packed as an empty song");
+  build.report.mark_failed();
+}
+
+namespace {
+
+// What to say of a name that ends in blanks or tabs, `tail`: that they are part of it, and
+// whether the name without them is there.
+std::string blank_end_hint(FileSystem& files, const std::string& folder, const std::string& trimmed,
+                           const std::string& tail, bool opened) {
+  const std::string without = tail.size() == 1 ? "without it" : "without them";
+  std::string what = "the line ends in " + blanks_in_words(tail) + ", which " +
+                     (tail.size() == 1 ? "is" : "are") + " part of the " +
+                     (opened ? "file's and the slot's name" : "name") + "; ";
+  if (trimmed.empty()) return what + without + " the line is empty";
+  bool exact = true;
+  const std::string found = found_in_any_case(files, folder, trimmed, &exact);
+  if (found.empty()) {
+    return what + printable(folder + trimmed) + ", " + without + ", is not there" +
+           (opened ? "" : " either");
+  }
+  if (exact) return what + printable(found) + ", " + without + ", is there";
+  return what + without + ", did you mean " + printable(found) + "?";
+}
+
+}  // namespace
+
+void review_list_line_name(BuildContext& build, size_t line_number, const std::string& name,
+                           bool opened) {
+  const std::string& folder = build.options.source_folder;
+  const size_t end = name.find_last_not_of(" \t") + 1;  // 0 when all are blanks
+  if (end < name.size()) {
+    build.report.warn(line_warning(build, line_number) + blank_end_hint(build.files, folder,
+                                                                        name.substr(0, end),
+                                                                        name.substr(end), opened));
+    return;
+  }
+  if (opened || name.empty()) return;
+  bool exact = true;
+  const std::string found = found_in_any_case(build.files, folder, name, &exact);
+  if (found.empty() || exact) return;
+  build.report.warn(line_warning(build, line_number) + "did you mean " + printable(found) +
+                    "? the case of a name counts on this system");
+}
+
+void say_empty_list(BuildContext& build) {
+  build.report.warn(printable(build.options.list_path) +
+                    ": warning: the list is empty, so the library holds no song");
+}
+
+namespace {
+
+// The note for a list whose folder is not there: the deepest folder of its path that is, and
+// the first part that is not.
+std::string missing_folder_note(FileSystem& files, const std::string& folder,
+                                const std::string& list_name) {
+  std::vector<std::string> names;
+  std::string parent;  // "" for the working folder
+  std::string missing = folder;
+  size_t part_start = 0;
+  for (size_t end = 0; end <= folder.size(); ++end) {
+    if (end < folder.size() && folder[end] != '/' && folder[end] != '\\') continue;
+    const std::string prefix = folder.substr(0, end == 0 ? 1 : end);  // "/" for the root
+    if (end > part_start) {
+      if (files.list_folder(prefix, &names) != 0) {
+        missing = folder.substr(part_start, end - part_start);
+        break;
+      }
+      parent = prefix;
+    } else if (end == 0) {
+      parent = prefix;
+    }
+    part_start = end + 1;
+  }
+  return "note: " + printable(files.absolute_path(parent)) + " holds no folder " +
+         printable(missing) + ", where the song list " + printable(list_name) + " belongs";
+}
+
+// The names in a folder that are the list's but for case, blanks at the end, or an extension.
+std::vector<std::string> near_names(const std::vector<std::string>& names,
+                                    const std::string& list_name) {
+  std::vector<std::string> near;
+  const std::string wanted = lowered(list_name);
+  for (const std::string& name : names) {
+    std::string lower = lowered(name);
+    const bool extended = lower.rfind(wanted + ".", 0) == 0;
+    lower.erase(lower.find_last_not_of(" \t") + 1);
+    if (lower == wanted || extended) near.push_back(name);
+  }
+  return near;
+}
+
+}  // namespace
+
+void hint_missing_list(FileSystem& files, const std::string& list_path, BuildReport& report) {
+  const size_t separator = list_path.find_last_of("/\\");
+  const std::string folder =
+      separator == std::string::npos ? std::string() : list_path.substr(0, separator);
+  const std::string list_name =
+      separator == std::string::npos ? list_path : list_path.substr(separator + 1);
+  std::vector<std::string> names;
+  if (files.list_folder(folder, &names) != 0) {
+    report.say(missing_folder_note(files, folder, list_name));
+    return;
+  }
+  if (std::find(names.begin(), names.end(), list_name) != names.end()) return;  // it is there
+  const std::vector<std::string> near = near_names(names, list_name);
+  std::string note = "note: looked in " + printable(files.absolute_path(folder)) + ", which holds ";
+  if (near.empty()) {
+    report.say(note + "no " + printable(list_name));
+    return;
+  }
+  for (size_t i = 0; i < near.size(); ++i) {
+    note += (i == 0 ? "" : i + 1 == near.size() ? " and " : ", ") + printable(near[i]);
+  }
+  note += " but no " + printable(list_name) + ": rename " + (near.size() == 1 ? "it" : "one") +
+          " to " + printable(list_name);
+  const bool notepad = std::any_of(near.begin(), near.end(), [&](const std::string& name) {
+    return lowered(name) == lowered(list_name) + ".txt";
+  });
+  if (notepad) note += " (Notepad adds .txt when it saves, and Explorer hides it)";
+  report.say(note);
+}
+
+void review_list_encoding(const ListLine& first, const std::string& list_path,
+                          BuildReport& report) {
+  const std::string problem = list_encoding_problem(first);
+  if (!problem.empty()) report.warn(printable(list_path) + ":1: warning: " + problem);
+}
+
+}  // namespace songpack

@@ -1,0 +1,72 @@
+#include "pack/output_overlap.h"
+
+#include <string>
+#include <vector>
+
+#include "io/status.h"
+
+namespace songpack {
+namespace {
+
+struct Role {
+  const char* what;  // "the library"
+  std::string path;
+  FileIdentity identity;
+};
+
+// The files the run writes, in the order it writes them.
+std::vector<Role> outputs(BuildContext& build) {
+  const BuildOptions& options = build.options;
+  std::vector<Role> roles;
+  auto add = [&](const char* what, const std::string& path, const ReplaceOptions& replace) {
+    roles.push_back({what, path, build.files.identify_output(path, replace)});
+  };
+  if (!options.library_to_output) add("the library", options.library_path, {true, true});
+  if (!options.depfile_path.empty()) add("the depfile", options.depfile_path, {false, true});
+  if (options.keep_scratch) add("the scratch file", options.scratch_path, {false, false});
+  return roles;
+}
+
+// A character device (/dev/null) takes what any number of writers give it.
+bool same_file(const FileIdentity& a, const FileIdentity& b) {
+  return a == b && !(a.character_device && b.character_device);
+}
+
+bool refuse(BuildContext& build, const Role& output, const char* what, const std::string& path) {
+  return build.report.stop(build.report.left_as_it_was(printable(output.path) + ": " + output.what +
+                                                       " would overwrite " + what + " " +
+                                                       printable(path)));
+}
+
+bool apart_from(BuildContext& build, const std::vector<Role>& written, const char* what,
+                const std::string& path) {
+  const FileIdentity read = build.files.identify_input(path);
+  for (const Role& output : written) {
+    if (same_file(output.identity, read)) return refuse(build, output, what, path);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool outputs_apart_from_list(BuildContext& build) {
+  const std::vector<Role> written = outputs(build);
+  for (size_t i = 0; i < written.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (same_file(written[i].identity, written[j].identity)) {
+        return refuse(build, written[i], written[j].what, written[j].path);
+      }
+    }
+  }
+  return apart_from(build, written, "the song list", host_path(build.options.list_path));
+}
+
+bool outputs_apart_from_sources(BuildContext& build) {
+  const std::vector<Role> written = outputs(build);
+  for (const std::string& source : build.sources) {
+    if (!apart_from(build, written, "the song source", source)) return false;
+  }
+  return true;
+}
+
+}  // namespace songpack
