@@ -30,7 +30,7 @@ void check_portable_form(const LibraryBytes& bytes, bool notation_checked, Libra
   for (const LibrarySong& song : check->songs) {
     std::optional<std::string_view> text = song_text(bytes, song.entry);
     if (!text || (notation_checked && !parse_rtttl(*text).ok)) continue;
-    for (const ImportMessage& message : portable_messages("", *text)) {
+    for (const Diagnostic& message : portable_messages("", *text)) {
       check->notes.push_back({song.slot, message.text});
     }
   }

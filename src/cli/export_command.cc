@@ -46,8 +46,8 @@ int run_export(const std::vector<std::string>& args, CommandContext& context) {
   SongExport exported =
       export_song(library.path + ": slot " + std::to_string(song->slot), song->text);
   if (!exported.ok) {
-    for (const ImportMessage& message : exported.messages) {
-      context.io.err << "songlib: " << format_message(message) << "; nothing written\n";
+    for (const Diagnostic& message : exported.messages) {
+      context.io.err << "songlib: " << format_diagnostic(message) << "; nothing written\n";
     }
     return SONGLIB_FAILED;
   }

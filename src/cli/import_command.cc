@@ -27,8 +27,8 @@ struct Intake {
   size_t songs_refused = 0;
 };
 
-void say(CommandContext& context, const ImportMessage& message) {
-  context.io.err << "songlib: " << format_message(message) << "\n";
+void say(CommandContext& context, const Diagnostic& message) {
+  context.io.err << "songlib: " << format_diagnostic(message) << "\n";
 }
 
 void note(CommandContext& context, const std::string& file, const std::string& text) {
@@ -52,7 +52,7 @@ void import_file(const std::string& path, const ImportOptions& options, CommandC
   }
   SourceImport source = import_source(path, bytes, options);
   bool failed = false;
-  for (const ImportMessage& message : source.messages) {
+  for (const Diagnostic& message : source.messages) {
     say(context, message);
     // An error about a line is about one song of a collection; one about no line, the file.
     if (message.severity != Severity::Error) continue;
@@ -187,7 +187,7 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
     return SONGLIB_FAILED;
   }
   ImportPlan plan = plan_import(intake.songs, library, request.plan);
-  for (const ImportMessage& message : plan.messages) say(context, message);
+  for (const Diagnostic& message : plan.messages) say(context, message);
   if (!plan.ok) return context.fail("nothing written");
   if (intake.inputs_failed > 0 && !request.keep) {
     return context.fail(counted(intake.inputs_failed, "input", "inputs") +

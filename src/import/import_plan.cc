@@ -42,7 +42,7 @@ class Planner {
   }
 
   void add(const SongToWrite& song) {
-    ImportMessage where{Severity::Error, song.source_file, song.source_line, 0, ""};
+    Diagnostic where{Severity::Error, song.source_file, song.source_line, 0, ""};
     if (std::optional<size_t> byte = header_unsafe_byte(song.text)) {
       where.text = "the song's byte " + std::to_string(*byte) + " (" +
                    printable(song.text.substr(*byte, 1)) +
@@ -142,7 +142,7 @@ class Planner {
     size_t count = sizes_.size();
     plan_.songs_listed = count;
     if (count > DIRECTORY_SLOTS) {
-      ImportMessage message = new_songs_.empty() ? ImportMessage{} : new_songs_.back().second;
+      Diagnostic message = new_songs_.empty() ? Diagnostic{} : new_songs_.back().second;
       message.severity = Severity::Error;
       message.text = "the song list would hold " + std::to_string(count) +
                      " songs: a library has " + std::to_string(DIRECTORY_SLOTS) + " slots";
@@ -167,7 +167,7 @@ class Planner {
         PlannedFile& file = plan_.files[new_songs_[next_new].first];
         file.text_offset = offset;
         if (!problem.empty()) {
-          ImportMessage message = new_songs_[next_new].second;
+          Diagnostic message = new_songs_[next_new].second;
           message.severity = Severity::Error;
           message.text = printable(name) + ": " + problem;
           plan_.messages.push_back(message);
@@ -199,8 +199,8 @@ class Planner {
   std::map<std::string, std::string> slots_taken_;  // slot name, the list line that has it
   std::map<std::string, size_t> listed_lines_;      // folded list line, its index
   std::set<std::string> identifiers_;
-  std::vector<uint64_t> sizes_;  // every text of the list after the import
-  std::vector<std::pair<size_t, ImportMessage>> new_songs_;  // file index, where it came from
+  std::vector<uint64_t> sizes_;                           // every text of the list after the import
+  std::vector<std::pair<size_t, Diagnostic>> new_songs_;  // file index, where it came from
 };
 
 }  // namespace

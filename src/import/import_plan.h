@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "import/import_message.h"
+#include "diagnostics/diagnostic.h"
 #include "songlist/song_list_file.h"
 
 namespace songpack {
@@ -64,7 +64,7 @@ struct ImportPlan {
   bool ok = false;  // false: write nothing
   std::vector<PlannedFile> files;
   std::vector<std::string> list_lines;  // to add to the end of the song list, in order
-  std::vector<ImportMessage> messages;
+  std::vector<Diagnostic> messages;
   size_t songs_listed = 0;    // in the list after the import
   uint64_t library_size = 0;  // of the library the list then packs to
 };

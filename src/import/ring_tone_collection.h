@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "import/import_message.h"
+#include "diagnostics/diagnostic.h"
 #include "notation/rtttl.h"
 
 namespace songpack {
@@ -30,7 +30,7 @@ struct Collection {
   size_t comments = 0;
   size_t blank_lines = 0;
   /// One error for each song the parser refuses, at the line and column where it stops.
-  std::vector<ImportMessage> messages;
+  std::vector<Diagnostic> messages;
 };
 
 /// The song lines of `bytes`, each parsed. `file_name` names the file in the messages.

@@ -21,14 +21,14 @@ bool changes_music(PortableRule rule) {
 }
 
 // The text with its name cleaned, and a warning when that changed it.
-std::string with_clean_name(const std::string& text, const ImportMessage& where,
-                            std::vector<ImportMessage>* messages) {
+std::string with_clean_name(const std::string& text, const Diagnostic& where,
+                            std::vector<Diagnostic>* messages) {
   size_t colon = text.find(':');
   if (colon == std::string::npos) return text;
   std::string name = text.substr(0, colon);
   std::string clean = clean_song_name(name);
   if (clean == name) return text;
-  ImportMessage message = where;
+  Diagnostic message = where;
   message.severity = Severity::Warning;
   message.text = "the name \"" + printable(name) + "\" became \"" + printable(clean) +
                  "\": a header carries it so";
@@ -40,7 +40,7 @@ SourceImport import_collection(std::string_view file_name, std::string_view byte
                                const ImportOptions& options) {
   SourceImport result;
   Collection collection = read_collection(file_name, bytes);
-  for (ImportMessage message : collection.messages) {
+  for (Diagnostic message : collection.messages) {
     if (options.keep_refused) message.severity = Severity::Warning;
     if (!options.keep_refused) message.text += ": skipped";
     result.messages.push_back(message);
@@ -48,7 +48,7 @@ SourceImport import_collection(std::string_view file_name, std::string_view byte
   size_t limit = options.max_notes ? options.max_notes : SIZE_MAX;
   for (const CollectionLine& line : collection.songs) {
     if (!line.parsed && !options.keep_refused) continue;
-    ImportMessage where{Severity::Note, std::string(file_name), line.line, line.column, ""};
+    Diagnostic where{Severity::Note, std::string(file_name), line.line, line.column, ""};
     ImportedSong song;
     song.line = line.line;
     song.refused = !line.parsed;
@@ -106,11 +106,11 @@ SongExport export_song(std::string_view file_name, std::string_view text,
   return result;
 }
 
-std::vector<ImportMessage> portable_messages(std::string_view file_name, std::string_view text,
-                                             size_t line, size_t column) {
-  std::vector<ImportMessage> messages;
+std::vector<Diagnostic> portable_messages(std::string_view file_name, std::string_view text,
+                                          size_t line, size_t column) {
+  std::vector<Diagnostic> messages;
   for (const PortableNote& note : check_portable(text).notes) {
-    ImportMessage message{Severity::Warning, std::string(file_name), line, 0, ""};
+    Diagnostic message{Severity::Warning, std::string(file_name), line, 0, ""};
     if (line) {
       message.column = column + note.position;
     } else {

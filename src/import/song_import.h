@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "import/import_message.h"
+#include "diagnostics/diagnostic.h"
 #include "import/import_plan.h"
 #include "import/portable_check.h"
 #include "import/source_import.h"
@@ -34,7 +34,7 @@ std::vector<SongToWrite> songs_to_write(const SourceImport& source, std::string_
 struct SongExport {
   bool ok = false;
   std::string midi;  // the file's bytes, when ok
-  std::vector<ImportMessage> messages;
+  std::vector<Diagnostic> messages;
 };
 
 /// The song `text` (from `file_name`, for messages) as a MIDI file (midi_writer.h).
@@ -44,7 +44,7 @@ SongExport export_song(std::string_view file_name, std::string_view text,
 /// The portable check's notes on `text` as warnings about `file_name`: at `line` and the
 /// column of each note's byte counted from `column` (the text's first byte), or, with no
 /// line, naming the byte.
-std::vector<ImportMessage> portable_messages(std::string_view file_name, std::string_view text,
-                                             size_t line = 0, size_t column = 1);
+std::vector<Diagnostic> portable_messages(std::string_view file_name, std::string_view text,
+                                          size_t line = 0, size_t column = 1);
 
 }  // namespace songpack

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/diagnostic.h"
 #include "import/chord_reduction.h"
-#include "import/import_message.h"
 #include "import/melody_voice.h"
 #include "import/portable_check.h"
 #include "import/portable_rewrite.h"
@@ -54,7 +54,7 @@ struct ImportedSong {
 
 struct SourceImport {
   std::vector<ImportedSong> songs;
-  std::vector<ImportMessage> messages;
+  std::vector<Diagnostic> messages;
   bool midi = false;
   std::optional<VoiceSummary> voice;       // the voice taken from a MIDI file
   std::vector<VoiceSummary> other_voices;  // and the others it has

@@ -23,11 +23,11 @@ std::vector<std::string> data_folder_names(const MemoryFileSystem& files) {
 
 // Whether `message` is about `song`: a collection's messages name the song's line, a MIDI
 // file's, which holds one song, are all about it.
-bool is_about(const ImportMessage& message, const SongToWrite& song, bool midi) {
+bool is_about(const Diagnostic& message, const SongToWrite& song, bool midi) {
   return message.file == song.source_file && (midi || message.line == song.source_line);
 }
 
-std::string said(const ImportMessage& message) { return "songlib: " + format_message(message); }
+std::string said(const Diagnostic& message) { return "songlib: " + format_diagnostic(message); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ std::vector<IntakeMessage> import_into(Workspace& workspace, const IncomingFile&
   library.listed = measure_listed_songs(workspace.files(), SONG_FOLDER, workspace.list_lines());
   library.folder_files = data_folder_names(workspace.files());
   const ImportPlan plan = plan_import(songs, library);
-  std::vector<ImportMessage> messages = source.messages;
+  std::vector<Diagnostic> messages = source.messages;
   messages.insert(messages.end(), plan.messages.begin(), plan.messages.end());
 
   std::vector<bool> placed(messages.size(), false);
@@ -66,7 +66,7 @@ std::vector<IntakeMessage> import_into(Workspace& workspace, const IncomingFile&
   }
   // The collection's lines that the parser refused.
   size_t left_out = 0;
-  for (const ImportMessage& message : source.messages) {
+  for (const Diagnostic& message : source.messages) {
     if (message.severity == Severity::Error && message.line != 0 && !source.midi) ++left_out;
   }
   std::string summary = file.path + ": " + std::to_string(*listed) +

@@ -86,7 +86,7 @@ ImportOptions as_written() {
 }
 
 bool says(const SourceImport& result, const std::string& words) {
-  for (const ImportMessage& message : result.messages) {
+  for (const Diagnostic& message : result.messages) {
     if (message.text.find(words) != std::string::npos) return true;
   }
   return false;
@@ -164,7 +164,7 @@ TEST_F(MidoImportTest, FormatTwoIsRefused) {
   SourceImport result = import_source("format2.mid", bytes("format2"));
   EXPECT_TRUE(result.songs.empty());
   ASSERT_EQ(result.messages.size(), 1u);
-  EXPECT_EQ(format_message(result.messages[0]),
+  EXPECT_EQ(format_diagnostic(result.messages[0]),
             "format2.mid: byte 8: format 2 (independent sequences) is not read: only formats 0 "
             "and 1 are");
 }

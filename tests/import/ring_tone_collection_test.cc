@@ -48,11 +48,11 @@ TEST(RingToneCollectionTest, LinesAndTheirFate) {
       continue;
     }
     ASSERT_LT(message, collection.messages.size());
-    const ImportMessage& m = collection.messages[message++];
+    const Diagnostic& m = collection.messages[message++];
     EXPECT_EQ(m.severity, Severity::Error);
     EXPECT_EQ(m.line, i + 1) << c.line;
     EXPECT_EQ(m.column, c.column) << c.line << ": " << m.text;
-    EXPECT_EQ(format_message(m).substr(0, 10), "tunes.txt:") << format_message(m);
+    EXPECT_EQ(format_diagnostic(m).substr(0, 10), "tunes.txt:") << format_diagnostic(m);
   }
   EXPECT_EQ(song, collection.songs.size());
   EXPECT_EQ(message, collection.messages.size());

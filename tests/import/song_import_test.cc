@@ -28,9 +28,9 @@ std::vector<std::string> texts(const SourceImport& source) {
   return texts;
 }
 
-std::vector<std::string> formatted(const std::vector<ImportMessage>& messages) {
+std::vector<std::string> formatted(const std::vector<Diagnostic>& messages) {
   std::vector<std::string> lines;
-  for (const ImportMessage& message : messages) lines.push_back(format_message(message));
+  for (const Diagnostic& message : messages) lines.push_back(format_diagnostic(message));
   return lines;
 }
 
@@ -121,7 +121,7 @@ TEST(SongImportTest, Export) {
   EXPECT_EQ(read.file.notes.size(), 2u);
   SongExport refused = export_song("songlib.dat", "x:d=4,o=5,b=100:c,q");
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(format_message(refused.messages[0]),
+  EXPECT_EQ(format_diagnostic(refused.messages[0]),
             "songlib.dat: byte 18: not in ring tone notation: expected a note: a to g, h, or p "
             "for a pause, found 'q'");
 }
