@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "cli/option_words.h"
+#include "io/path_names.h"
 #include "io/status.h"
 
 namespace songpack {
@@ -40,31 +41,6 @@ bool milliseconds(const std::string& word, double* ms) {
   return *end == '\0' && *ms >= 0 && *ms <= MOST_TOLERANCE_MS;
 }
 
-// The folder that holds `path`, without its last slash: "" for a bare name, "/" for the root.
-std::string folder_of(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// `folder` as two spellings of one folder both come out: slashes for backslashes, no "."
-// folders, no doubled or final slashes.
-std::string plain_folder(const std::string& folder) {
-  std::string plain = folder.size() && (folder[0] == '/' || folder[0] == '\\') ? "/" : "";
-  size_t start = 0;
-  while (start <= folder.size()) {
-    size_t end = folder.find_first_of("/\\", start);
-    if (end == std::string::npos) end = folder.size();
-    std::string piece = folder.substr(start, end - start);
-    if (!piece.empty() && piece != ".") {
-      if (!plain.empty() && plain.back() != '/') plain += '/';
-      plain += piece;
-    }
-    start = end + 1;
-  }
-  return plain;
-}
-
 // Sets where the headers and the list go from -o and --list. Returns a problem, or "".
 std::string place_output(const ValueOption& folder, const ValueOption& list,
                          ImportRequest* request) {
@@ -72,22 +48,20 @@ std::string place_output(const ValueOption& folder, const ValueOption& list,
     return "an empty path names no file";
   }
   if (folder.given && list.given &&
-      plain_folder(folder.value) != plain_folder(folder_of(list.value))) {
+      plain_path(folder.value) != plain_path(parent_folder(list.value))) {
     return "-o and --list name different folders: the list's lines name files beside it";
   }
   if (folder.given) request->folder = folder.value;
   if (list.given) request->list_path = list.value;
   if (folder.given && !list.given) request->list_path = path_in(folder.value, "!flist");
-  if (list.given && !folder.given) request->folder = folder_of(list.value);
+  if (list.given && !folder.given) request->folder = parent_folder(list.value);
   return "";
 }
 
 }  // namespace
 
 std::string path_in(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  const char last = folder.back();
-  return folder + (last == '/' || last == '\\' ? "" : "/") + name;
+  return join_path(folder, name);
 }
 
 std::optional<int> read_import_arguments(const std::vector<std::string>& args,

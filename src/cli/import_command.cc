@@ -115,7 +115,7 @@ bool tell_files(const ImportRequest& request, const Intake& intake, const Import
     const SongToWrite& song = intake.songs[i];
     std::string text = file.add_to_list ? "slot " + std::to_string(slot++) : "listed already";
     if (file.replaces) text += ", replacing the file there";
-    const std::string wanted = file_stem(name_of(song.text)) + std::string(HEADER_SUFFIX);
+    const std::string wanted = header_stem(name_of(song.text)) + std::string(HEADER_SUFFIX);
     if (wanted != file.file_name) text += " (the name " + wanted + " is taken)";
     RtttlParse parse = parse_rtttl(song.text);
     if (parse.ok) {

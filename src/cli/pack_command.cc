@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/option_words.h"
 #include "extract/c_string_extraction.h"
+#include "io/path_names.h"
 #include "io/status.h"
 #include "pack/build_driver.h"
 
@@ -15,12 +16,6 @@ namespace {
 std::string under(const std::string& folder, const std::string& path) {
   if (folder.empty() || path.empty() || path[0] == '/' || path[0] == '\\') return path;
   return folder + (folder.back() == '/' ? "" : "/") + path;
-}
-
-// The folder that holds `path`, with its separator, or "" for the working directory.
-std::string folder_of(const std::string& path) {
-  size_t separator = path.find_last_of("/\\");
-  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
 }  // namespace
@@ -75,7 +70,7 @@ int run_pack(const std::vector<std::string>& args, CommandContext& context) {
   if (io == nullptr) return context.fail("pack is not available here");
   if (list.empty() || output.empty()) return usage("an empty path names no file");
   options.list_path = under(folder, list);
-  options.source_folder = folder_of(options.list_path);
+  options.source_folder = folder_prefix(options.list_path);
   if (output == "-") {
     if (io->output_is_terminal) {
       return usage("standard output is a terminal; give -o a file, or redirect the output");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "csource/c_source_reader.h"
+#include "io/path_names.h"
 #include "scan/byte_search.h"
 
 namespace songpack {
@@ -34,7 +35,7 @@ std::vector<SourceWarning> declaration_warnings(const DeclaredSongs& songs,
                                                 const std::string& path) {
   std::vector<SourceWarning> warnings;
   if (selector.kind == SongSelector::Kind::First && songs.declarations > 1) {
-    const std::string file = path.substr(path.rfind('/') + 1);
+    const std::string file = base_name(path);
     warnings.push_back({songs.second_line, std::to_string(songs.declarations - 1) +
                                                " more song declaration" +
                                                (songs.declarations > 2 ? "s follow" : " follows") +

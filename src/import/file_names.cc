@@ -68,7 +68,7 @@ std::string ascii_of(std::string_view name) {
 
 }  // namespace
 
-std::string file_stem(std::string_view name) {
+std::string header_stem(std::string_view name) {
   std::string stem;
   for (char c : ascii_of(name)) {
     if (c == '_' && !stem.empty() && stem.back() == '_') continue;

@@ -19,7 +19,7 @@ constexpr std::string_view HEADER_SUFFIX = ".h";
 /// The stem of a safe file name for a song called `name`: Latin letters with accents lose
 /// them, blanks and other bytes become '_', runs of them one; "song" when nothing is left.
 /// Without the ".h", and short enough to take it and a "-NN" suffix.
-std::string file_stem(std::string_view name);
+std::string header_stem(std::string_view name);
 
 /// Whether `name` is a safe file name by the rules above.
 bool is_safe_file_name(std::string_view name);

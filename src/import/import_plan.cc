@@ -51,7 +51,7 @@ class Planner {
       return;
     }
     PlannedFile file;
-    std::string stem = file_stem(song_name(song.text));
+    std::string stem = header_stem(song_name(song.text));
     file.file_name = free_file_name(stem, &file);
     file.slot_name = slot_name(file.file_name);
     auto owner = slots_taken_.find(file.slot_name);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "io/path_names.h"
 #include "io/status.h"
 #include "midi/midi_format.h"
 #include "midi/midi_reader.h"
@@ -13,15 +14,6 @@ namespace {
 
 constexpr int SLOWEST_TEMPO = 25;
 constexpr int FASTEST_TEMPO = 900;
-
-// The file's name without its folders and its extension.
-std::string file_stem_of(std::string_view file_name) {
-  size_t slash = file_name.find_last_of("/\\");
-  if (slash != std::string_view::npos) file_name.remove_prefix(slash + 1);
-  size_t dot = file_name.rfind('.');
-  if (dot != std::string_view::npos && dot > 0) file_name = file_name.substr(0, dot);
-  return std::string(file_name);
-}
 
 // The song's title as the file gives it: the name of its only track, or of a first track
 // that holds no notes (the track of tempo and title that format 1 files begin with).
@@ -125,7 +117,7 @@ SourceImport import_midi(std::string_view file_name, std::string_view bytes,
   }
   std::string name = clean_song_name(!options.name.empty()          ? options.name
                                      : !title_of(read.file).empty() ? title_of(read.file)
-                                                                    : file_stem_of(file_name));
+                                                                    : file_stem(file_name));
   QuantizedSong song = quantize(melody.notes, name, quantize_options(options, read.file));
   const QuantizeReport& report = song.report;
   if (report.transposed_octaves) {

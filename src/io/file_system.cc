@@ -6,12 +6,6 @@
 
 namespace songpack {
 
-std::string host_path(const std::string& path) {
-  std::string converted = path;
-  std::replace(converted.begin(), converted.end(), '\\', '/');
-  return converted;
-}
-
 Status read_head(File& file, const std::string& path, uint64_t limit, std::string* head,
                  uint64_t* size) {
   int error = file.size(size);
@@ -41,28 +35,6 @@ Status commit_replacement(Replacement& replacement, const std::string& name) {
   int error = replacement.commit();
   if (error == 0) return Status::ok();
   return io_error(name, replacement.writes_in_place() ? "cannot write" : "cannot replace", error);
-}
-
-std::string plain_path(const std::string& path) {
-  const std::string converted = host_path(path);
-  const bool absolute = !converted.empty() && converted[0] == '/';
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= converted.size()) {
-    size_t end = converted.find('/', start);
-    if (end == std::string::npos) end = converted.size();
-    std::string part = converted.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == ".." && !parts.empty() && parts.back() != "..") {
-      parts.pop_back();
-    } else if (part != ".." || !absolute) {
-      parts.push_back(part);
-    }
-  }
-  std::string plain = absolute ? "/" : "";
-  for (size_t i = 0; i < parts.size(); ++i) plain += (i > 0 ? "/" : "") + parts[i];
-  return plain.empty() ? "." : plain;
 }
 
 FileIdentity FileSystem::identify_input(const std::string& path) {

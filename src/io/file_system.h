@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "io/path_names.h"
 #include "io/status.h"
 
 namespace songpack {
@@ -121,17 +122,9 @@ class FileSystem {
 /// one written in place.
 Status commit_replacement(Replacement& replacement, const std::string& name);
 
-/// `path` made plain: backslashes as slashes, "." and empty parts dropped, "x/.." taken
-/// back, so that paths that differ only so compare equal.
-std::string plain_path(const std::string& path);
-
 /// Reads at most `limit` bytes of the open `file` into `*head` and its size into `*size`; a
 /// failure names `path`.
 Status read_head(File& file, const std::string& path, uint64_t limit, std::string* head,
                  uint64_t* size);
-
-/// The path the host opens: every backslash becomes a slash, so that either separates
-/// folders, as in song lists written for other systems.
-std::string host_path(const std::string& path);
 
 }  // namespace songpack

@@ -13,6 +13,7 @@
 #include "io/folder_names.h"
 #include "io/in_place_output_posix.h"
 #include "io/interrupt_posix.h"
+#include "io/path_names.h"
 #include "io/platform.h"
 #include "io/posix_file.h"
 #include "io/private_file_posix.h"
@@ -46,7 +47,7 @@ std::unique_ptr<File> open_regular(const std::string& path, int flags, int* erro
 // such a FIFO or device never written into.
 bool planted(const std::string& path, const struct stat& info) {
   struct stat folder;
-  if (stat(folder_of(path).c_str(), &folder) != 0) return true;
+  if (stat(folder_to_open(path).c_str(), &folder) != 0) return true;
   bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
   return shared && info.st_uid != geteuid() && info.st_uid != folder.st_uid;
 }
@@ -76,7 +77,7 @@ int resolve_links(const std::string& path, Resolved* resolved) {
     target.resize(static_cast<size_t>(length));
     std::string next = target[0] == '/' || current.find('/') == std::string::npos
                            ? target
-                           : folder_of(current) + "/" + target;
+                           : folder_to_open(current) + "/" + target;
     // A link that leads somewhere without naming it ("pipe:[1234]"): the system's own view
     // of what it leads to is all there is.
     if (lstat(next.c_str(), &info) != 0 && stat(current.c_str(), &info) == 0) {
@@ -99,16 +100,11 @@ int resolve_target(const std::string& target, const ReplaceOptions& options, Res
   return options.follow_links ? resolve_links(target, resolved) : 0;
 }
 
-std::string base_name(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The descriptor of this process that an opaque link such as /proc/self/fd/1 or /dev/fd/1
 // stands for, or -1.
 int descriptor_behind(const Resolved& resolved, const struct stat& info) {
   if (!resolved.opaque_link) return -1;
-  const std::string name = base_name(resolved.path);
+  const std::string name = base_name(resolved.path, Separators::Host);
   if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
     return -1;
   int fd = std::stoi(name);
@@ -176,7 +172,7 @@ class PosixReplacement : public Replacement {
       forget_remove_on_interrupt(file_.record);
     }
     committed_ = true;
-    return options_.durable ? sync_folder(folder_of(target_)) : 0;
+    return options_.durable ? sync_folder(folder_to_open(target_)) : 0;
   }
 
   std::string warning() const override {
@@ -207,11 +203,11 @@ FileIdentity identity_of(const std::string& path, const struct stat* info) {
     return identity;
   }
   struct stat folder;
-  if (stat(folder_of(path).c_str(), &folder) == 0) {
+  if (stat(folder_to_open(path).c_str(), &folder) == 0) {
     identity.kind = FileIdentity::Kind::Folder;
     identity.device = static_cast<uint64_t>(folder.st_dev);
     identity.inode = static_cast<uint64_t>(folder.st_ino);
-    identity.name = base_name(path);
+    identity.name = base_name(path, Separators::Host);
     return identity;
   }
   identity.name = plain_path(path);
@@ -247,14 +243,15 @@ std::unique_ptr<Replacement> PosixFileSystem::create_replacement(const std::stri
   if (exists && written_in_place(info)) {
     // A device's folder (/dev) is no place for files: the bytes wait among temporary ones.
     const std::string folder = temporary_folder();
-    if (!make_private_file(folder, folder + "/" + base_name(resolved.path), false, &file, error)) {
+    if (!make_private_file(folder, folder + "/" + base_name(resolved.path, Separators::Host), false,
+                           &file, error)) {
       return nullptr;
     }
     const int refusal = !resolved.opaque_link && planted(resolved.path, info) ? EPERM : 0;
     return make_in_place_output(resolved.path, std::move(file), refusal,
                                 descriptor_behind(resolved, info));
   }
-  if (!make_private_file(folder_of(resolved.path), resolved.path, true, &file, error)) {
+  if (!make_private_file(folder_to_open(resolved.path), resolved.path, true, &file, error)) {
     return nullptr;
   }
   return std::make_unique<PosixReplacement>(resolved.path, std::move(file), options);

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/path_names.h"
+
 namespace songpack {
 namespace {
 
@@ -188,11 +190,11 @@ std::unique_ptr<File> MemoryFileSystem::open_for_reading(const std::string& path
 }
 
 int MemoryFileSystem::new_file(const std::string& path, std::string* key) const {
-  const size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = base_name(path, Separators::Host);
   if (name.empty() || name == "." || name == "..") return EISDIR;
   std::string folder_key;
-  if (resolve(slash == std::string::npos ? "." : path.substr(0, slash), &folder_key) != EISDIR) {
+  const std::string folder = parent_folder(path, Separators::Host);
+  if (resolve(folder.empty() ? "." : folder, &folder_key) != EISDIR) {
     return ENOENT;
   }
   *key = normal_path(path);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "io/interrupt_posix.h"
+#include "io/path_names.h"
 
 namespace songpack {
 namespace {
@@ -19,11 +20,6 @@ namespace {
 constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr size_t RANDOM_LETTERS = 6;
 constexpr unsigned NAME_ATTEMPTS = 100;
-
-std::string base_name(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A name that no other file is likely to have; tried until one is free.
 std::string private_name(const std::string& target) {
@@ -89,10 +85,9 @@ bool make_named_file(const std::string& target, PrivateFile* file, int* error) {
 
 }  // namespace
 
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+std::string folder_to_open(const std::string& path) {
+  const std::string folder = parent_folder(path, Separators::Host);
+  return folder.empty() ? "." : folder;
 }
 
 bool is_private_name(const std::string& target_name, const std::string& entry) {
@@ -106,8 +101,8 @@ bool is_private_name(const std::string& target_name, const std::string& entry) {
 }
 
 void remove_leftovers(const std::string& target) {
-  const std::string folder = folder_of(target);
-  const std::string name = base_name(target);
+  const std::string folder = folder_to_open(target);
+  const std::string name = base_name(target, Separators::Host);
   DIR* listing = opendir(folder.c_str());
   if (listing == nullptr) return;
   while (const dirent* entry = readdir(listing)) {

@@ -41,7 +41,7 @@ bool is_private_name(const std::string& target_name, const std::string& entry);
 /// user, with one link, whose lock no writer holds.
 void remove_leftovers(const std::string& target);
 
-/// The folder of `path`, "." when it has none.
-std::string folder_of(const std::string& path);
+/// The folder of `path` (path_names.h), as a path to open: "." for the working folder.
+std::string folder_to_open(const std::string& path);
 
 }  // namespace songpack

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "io/path_names.h"
 #include "pack/build_context.h"
 
 namespace songpack {
@@ -181,11 +182,8 @@ std::vector<std::string> near_names(const std::vector<std::string>& names,
 }  // namespace
 
 void hint_missing_list(FileSystem& files, const std::string& list_path, BuildReport& report) {
-  const size_t separator = list_path.find_last_of("/\\");
-  const std::string folder =
-      separator == std::string::npos ? std::string() : list_path.substr(0, separator);
-  const std::string list_name =
-      separator == std::string::npos ? list_path : list_path.substr(separator + 1);
+  const std::string folder = parent_folder(list_path);
+  const std::string list_name = base_name(list_path);
   std::vector<std::string> names;
   if (files.list_folder(folder, &names) != 0) {
     report.say(missing_folder_note(files, folder, list_name));

@@ -1,5 +1,6 @@
 #include "web/page_json.h"
 
+#include "io/path_names.h"
 #include "library/library_format.h"
 #include "web/json_writer.h"
 #include "web/song_view.h"
@@ -175,10 +176,7 @@ std::string wav_download(WebSession& session, size_t slot, std::string* bytes) {
 }
 
 std::string download_name(const std::string& line, const std::string& extension) {
-  const size_t folder_end = line.find_last_of("/\\");
-  std::string name = folder_end == std::string::npos ? line : line.substr(folder_end + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  std::string name = file_stem(line);
   for (char& c : name) {
     const unsigned char byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || std::string_view(":*?\"<>|").find(c) != std::string_view::npos) c = '_';

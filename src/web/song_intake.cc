@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "io/path_names.h"
 #include "midi/midi_reader.h"
 #include "pack/build_options.h"
 #include "web/imported_songs.h"
@@ -10,17 +11,6 @@ namespace songpack {
 namespace {
 
 constexpr const char* LIST_NAME = "!flist";
-
-std::string base_name(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The folder part of `path`, its slash included: "" for a bare name.
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // A collection of ring tones or a MIDI file, by its name or its first bytes.
 bool is_for_import(const IncomingFile& file) {
@@ -55,7 +45,7 @@ const IncomingFile* find_song_list(const std::vector<IncomingFile>& files) {
 
 void take_folder(Workspace& workspace, const std::vector<IncomingFile>& files,
                  const IncomingFile& list, IntakeReport* report) {
-  const std::string folder = folder_of(list.path);
+  const std::string folder = folder_prefix(list.path);
   workspace.clear();
   size_t left_out = 0;
   for (const IncomingFile& file : files) {

@@ -34,7 +34,7 @@ TEST(FileNamesTest, StemsOfSongNames) {
        "abcdefghijklmnopqrstuvwxyzabcdefghijklmnop"},
   };
   for (const Case& c : cases) {
-    std::string stem = file_stem(c.name);
+    std::string stem = header_stem(c.name);
     EXPECT_EQ(stem, c.stem) << c.name;
     EXPECT_TRUE(is_safe_file_name(stem + ".h")) << stem;
     EXPECT_LE(stem.size() + 2 + 4, MAX_FILE_NAME_SIZE) << stem;
