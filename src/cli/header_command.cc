@@ -15,7 +15,7 @@ int run_header(const std::vector<std::string>& args, CommandContext& context) {
   HeaderOptions options;
   options.progmem = arguments.has("--progmem");
   options.array = options.progmem || arguments.has("--array");
-  write_c_header(context.io.out, library.path, library.bytes, library.check, options);
+  write_c_header(context.io.out, library.path, library.bytes(), library.check, options);
   return SONGLIB_OK;
 }
 

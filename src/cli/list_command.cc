@@ -13,9 +13,9 @@ int run_list(const std::vector<std::string>& args, CommandContext& context) {
   }
   const LibraryCheck& check = library.check;
   if (arguments.has("--json")) {
-    write_listing_json(context.io.out, library.path, library.bytes, check);
+    write_listing_json(context.io.out, library.path, library.bytes(), check);
   } else if (check.has_directory) {
-    write_listing_table(context.io.out, library.bytes, check, context.io.terminal_width);
+    write_listing_table(context.io.out, library.bytes(), check, context.io.terminal_width);
     print_notes(context, library);
   }
   return require_sound(context, library);

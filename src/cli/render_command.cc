@@ -7,12 +7,13 @@
 #include "cli/commands.h"
 #include "cli/loaded_library.h"
 #include "cli/option_words.h"
-#include "cli/render_limits.h"
 #include "io/whole_file.h"
 #include "notation/note_listing.h"
 #include "notation/piano_roll.h"
 #include "notation/rtttl.h"
 #include "notation/wav_render.h"
+#include "render/render_limits.h"
+#include "render/song_render.h"
 
 namespace songpack {
 namespace {
@@ -103,17 +104,12 @@ int run_render(const std::vector<std::string>& args, CommandContext& context) {
   if (!load_library(context, operands.size() > 1 ? operands[1] : DEFAULT_LIBRARY, &library)) {
     return SONGLIB_FAILED;
   }
-  if (int broken = require_sound(context, library)) return broken;
-  std::optional<FoundSong> song = find_song_text(context, library, operands[0]);
-  if (!song) return SONGLIB_FAILED;
-  RtttlParse parse = parse_rtttl(song->text);
-  if (!parse.ok) {
-    return context.fail(printable(library.path) + ": slot " + std::to_string(song->slot) + ": " +
-                        rtttl_error_text(parse.error) + "; nothing written");
-  }
+  SongToRender song;
+  Status readable = song_to_render(library, operands[0], &song);
+  if (!readable.is_ok()) return context.fail(readable.message());
+  const RtttlSong& parsed = song.song;
   if (request.notes) {
-    const std::string listing =
-        request.json ? note_listing_json(parse.song) : note_listing(parse.song);
+    const std::string listing = request.json ? note_listing_json(parsed) : note_listing(parsed);
     if (output.empty() || output == "-") {
       context.io.out << listing;
       context.io.out.flush();
@@ -124,15 +120,13 @@ int run_render(const std::vector<std::string>& args, CommandContext& context) {
     return written.is_ok() ? SONGLIB_OK : context.fail(written.message());
   }
   const bool svg = has_suffix(output, ".svg");
-  const std::string refusal =
-      svg ? "" : wav_refusal(parse.song, request.options, request.max_seconds);
-  if (!refusal.empty()) {
-    return context.fail(printable(library.path) + ": slot " + std::to_string(song->slot) + ": " +
-                        refusal);
+  if (!svg) {
+    Status allowed = wav_allowed(library, song, request.options, request.max_seconds);
+    if (!allowed.is_ok()) return context.fail(allowed.message());
   }
   if (output == "-") {
     std::ostream& out = context.io.out;
-    write_wav(parse.song, request.options, [&](std::string_view bytes) {
+    write_wav(parsed, request.options, [&](std::string_view bytes) {
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     });
     out.flush();
@@ -140,9 +134,9 @@ int run_render(const std::vector<std::string>& args, CommandContext& context) {
   }
   Status written = write_whole_file(writing->files, output, [&](ByteFile& file) {
     if (svg) {
-      file.write(piano_roll_svg(parse.song));
+      file.write(piano_roll_svg(parsed));
     } else {
-      write_wav(parse.song, request.options, [&](std::string_view bytes) { file.write(bytes); });
+      write_wav(parsed, request.options, [&](std::string_view bytes) { file.write(bytes); });
     }
   });
   return written.is_ok() ? SONGLIB_OK : context.fail(written.message());

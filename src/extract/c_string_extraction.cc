@@ -36,19 +36,21 @@ std::vector<SourceWarning> declaration_warnings(const DeclaredSongs& songs,
   std::vector<SourceWarning> warnings;
   if (selector.kind == SongSelector::Kind::First && songs.declarations > 1) {
     const std::string file = base_name(path);
-    warnings.push_back({songs.second_line, std::to_string(songs.declarations - 1) +
-                                               " more song declaration" +
-                                               (songs.declarations > 2 ? "s follow" : " follows") +
-                                               " the one packed (" + printable(songs.names[0]) +
-                                               "); name one in the song list as " + file +
-                                               ":NAME, or take them all "
-                                               "with " +
-                                               file + ":*"});
+    warnings.push_back({songs.second_line,
+                        std::to_string(songs.declarations - 1) + " more song declaration" +
+                            (songs.declarations > 2 ? "s follow" : " follows") +
+                            " the one packed (" + printable(songs.names[0]) +
+                            "); name one in the song list as " + file +
+                            ":NAME, or take them all "
+                            "with " +
+                            file + ":*",
+                        "more-declarations"});
   }
   if (songs.first_empty_line != 0) {
     warnings.push_back(
         {songs.first_empty_line,
-         "the song text of " + printable(songs.first_empty_name) + " is empty or only blanks"});
+         "the song text of " + printable(songs.first_empty_name) + " is empty or only blanks",
+         "empty-text"});
   }
   return warnings;
 }
@@ -72,7 +74,7 @@ std::vector<SourceWarning> merged(const std::vector<LineMessage>& reading,
                                   std::vector<SourceWarning> declarations) {
   // The reading quotes the source's own tokens, which may hold any byte.
   for (const LineMessage& warning : reading) {
-    declarations.push_back({warning.line, printable(warning.message)});
+    declarations.push_back({warning.line, printable(warning.message), "preprocessor"});
   }
   std::stable_sort(declarations.begin(), declarations.end(),
                    [](const SourceWarning& a, const SourceWarning& b) { return a.line < b.line; });

@@ -140,10 +140,12 @@ std::vector<SourceWarning> SourceReview::finish() {
                                 marker_context_ == CLexer::Context::Character
                             ? "in a quoted string"
                             : "in a comment";
-    warnings.push_back({marker_line_, std::string("PROGMEM stands ") + where +
-                                          ", so this line is probably not the song's "
-                                          "declaration; everything after it is packed as "
-                                          "the song"});
+    warnings.push_back({marker_line_,
+                        std::string("PROGMEM stands ") + where +
+                            ", so this line is probably not the song's "
+                            "declaration; everything after it is packed as "
+                            "the song",
+                        "marker-outside-code"});
   }
   const InitializerKind::Kind kind = in_code ? initializer_.kind() : InitializerKind::Kind::Unknown;
   if (quote_after_marker_ && marker_context_ == CLexer::Context::Code) {
@@ -151,36 +153,42 @@ std::vector<SourceWarning> SourceReview::finish() {
                         "the line holding PROGMEM also holds quoted text, which is not packed; "
                         "put the quoted text on the lines after the line holding PROGMEM, or "
                         "pack with " +
-                            std::string(C_STRINGS_HINT)});
+                            std::string(C_STRINGS_HINT),
+                        "quotes-on-marker-line"});
   } else if (kind == InitializerKind::Kind::Numbers) {
-    warnings.push_back({marker_line_, number_table_warning()});
+    warnings.push_back({marker_line_, number_table_warning(), "number-table"});
   } else if (kind == InitializerKind::Kind::Names) {
-    warnings.push_back({marker_line_, pointer_table_warning()});
+    warnings.push_back({marker_line_, pointer_table_warning(), "pointer-table"});
   } else if (in_code && statement_ends_on_marker_line_) {
     warnings.push_back({marker_line_,
                         "the statement holding PROGMEM ends on its own line, so it declares no "
-                        "song; everything after it is packed as the song"});
+                        "song; everything after it is packed as the song",
+                        "statement-ends-on-marker-line"});
   }
   if (!text_has_content_) {
-    warnings.push_back({marker_line_, std::string("the song text ") +
-                                          (text_empty_ ? "is empty" : "holds nothing but blanks") +
-                                          "; put the song as quoted text on the lines after "
-                                          "the line holding PROGMEM"});
+    warnings.push_back({marker_line_,
+                        std::string("the song text ") +
+                            (text_empty_ ? "is empty" : "holds nothing but blanks") +
+                            "; put the song as quoted text on the lines after "
+                            "the line holding PROGMEM",
+                        "empty-text"});
   }
   if (first_line_after_song_ != 0) {
     warnings.push_back({first_line_after_song_,
                         "the source goes on after the song, whose statement ends on line " +
                             std::to_string(statement_end_line_) +
-                            "; everything after the song is packed into its text too"});
+                            "; everything after the song is packed into its text too",
+                        "source-after-song"});
   }
   if (marker_lines_ > 1) {
-    warnings.push_back(
-        {second_marker_line_, std::to_string(marker_lines_) +
-                                  " lines hold PROGMEM; the later declarations are packed into the "
-                                  "first song's text, so keep one song per file" +
-                                  (kind == InitializerKind::Kind::Numbers
-                                       ? std::string()
-                                       : ", or pack with " + std::string(C_STRINGS_HINT))});
+    warnings.push_back({second_marker_line_,
+                        std::to_string(marker_lines_) +
+                            " lines hold PROGMEM; the later declarations are packed into the "
+                            "first song's text, so keep one song per file" +
+                            (kind == InitializerKind::Kind::Numbers
+                                 ? std::string()
+                                 : ", or pack with " + std::string(C_STRINGS_HINT)),
+                        "several-markers"});
   }
   std::stable_sort(warnings.begin(), warnings.end(),
                    [](const SourceWarning& a, const SourceWarning& b) { return a.line < b.line; });

@@ -7,6 +7,11 @@
 #include "scan/marker_scan.h"
 
 namespace songpack {
+
+bool first_line_ends_in_crlf(std::string_view text) {
+  const size_t line_feed = text.find('\n');
+  return line_feed != std::string_view::npos && line_feed > 0 && text[line_feed - 1] == '\r';
+}
 namespace {
 
 constexpr char LF = '\n';

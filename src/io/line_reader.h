@@ -18,6 +18,9 @@
 
 namespace songpack {
 
+/// Whether the first line of `text` ends in CR LF: the line end a file of such lines uses.
+bool first_line_ends_in_crlf(std::string_view text);
+
 /// The search for a song's marker that LineReader::skip_past_line_containing makes, taken
 /// over by a caller that must also look at every byte before the marker: the caller's scan
 /// then finds the marker and the end-of-file byte in the same pass as what it looks for.

@@ -15,7 +15,6 @@ void MemoryConsole::report(std::string_view message) {
 }
 
 void MemoryConsole::write_error_line(std::string_view line) {
-  error_lines_.push_back(ErrorLine{std::string(line), output_.size()});
   errors_ += line;
   errors_ += '\n';
 }

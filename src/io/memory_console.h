@@ -1,12 +1,11 @@
-// A console that keeps what the tools say instead of showing it: the page for browsers shows
-// it beside what it is about. Standard output and standard error are held as the bytes a
-// POSIX console would write to a file or pipe, and the messages also one by one.
+// A console that keeps what the tools say instead of showing it, where there is no terminal:
+// the page for browsers packs with one. Standard output and standard error are held as the
+// bytes a POSIX console would write to a file or pipe.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "io/console.h"
 
@@ -29,20 +28,11 @@ class MemoryConsole : public Console {
   const std::string& output() const { return output_; }
   /// What went to standard error.
   const std::string& errors() const { return errors_; }
-  /// A line of standard error, without its line end: a message with its prefix, or a line
-  /// written as it is; and how many bytes standard output held when it came, which tells
-  /// what the tool was showing at the time.
-  struct ErrorLine {
-    std::string text;
-    size_t output_size = 0;
-  };
-  const std::vector<ErrorLine>& error_lines() const { return error_lines_; }
 
  private:
   std::string program_;
   std::string output_;
   std::string errors_;
-  std::vector<ErrorLine> error_lines_;
 };
 
 }  // namespace songpack

@@ -14,13 +14,18 @@ std::string error_text(int error) {
   return std::strerror(error);
 }
 
+Status::Status(std::string file, std::string what)
+    : file_(std::move(file)), what_(std::move(what)) {
+  message_ = file_.empty() ? what_ : printable(file_) + ": " + what_;
+}
+
 Status io_error(std::string_view path, std::string_view action, int error_number) {
-  std::string message = printable(path);
-  message += ": ";
-  message += action;
-  message += ": ";
-  message += error_text(error_number);
-  return Status::error(std::move(message));
+  std::string what(action);
+  what += ": ";
+  what += error_text(error_number);
+  // A message about no path still has the place of one.
+  if (path.empty()) return Status::error(": " + what);
+  return Status::error_in(std::string(path), std::move(what));
 }
 
 std::string printable(std::string_view bytes) {

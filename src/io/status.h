@@ -11,14 +11,27 @@ class Status {
  public:
   static Status ok() { return Status(); }
   /// A failure described by `message`, already naming the file ("tmp.txt: cannot create: ...").
-  static Status error(std::string message) { return Status(std::move(message)); }
+  static Status error(std::string message) { return Status("", std::move(message)); }
+  /// A failure of the file `file`: `what` happened ("cannot create: Permission denied").
+  static Status error_in(std::string file, std::string what) {
+    return Status(std::move(file), std::move(what));
+  }
 
   bool is_ok() const { return message_.empty(); }
+  /// "<file>: <what>", the file made safe for a terminal; or the message as it was given.
   const std::string& message() const { return message_; }
+  /// The file the failure is about, as it was named; empty when the message names it.
+  const std::string& file() const { return file_; }
+  /// What happened, without the file.
+  const std::string& what() const { return what_; }
+  /// The same failure with `more` said after what happened.
+  Status with(const std::string& more) const { return Status(file_, what_ + more); }
 
  private:
   Status() = default;
-  explicit Status(std::string message) : message_(std::move(message)) {}
+  Status(std::string file, std::string what);
+  std::string file_;
+  std::string what_;
   std::string message_;
 };
 

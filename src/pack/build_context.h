@@ -22,11 +22,12 @@
 namespace songpack {
 
 struct BuildContext {
-  BuildContext(FileSystem& files_in, Console& console_in, const BuildOptions& options_in)
+  BuildContext(FileSystem& files_in, Console& console_in, const BuildOptions& options_in,
+               std::vector<Diagnostic>* diagnostics)
       : files(files_in),
         console(console_in),
         options(options_in),
-        report(console_in, options_in),
+        report(console_in, options_in, diagnostics),
         scratch(files_in, options_in.scratch_path, MAX_TEXT_SIZE) {
     if (options.read_sources_once) scratch.keep_every_text(KEPT_TEXTS_LIMIT);
   }

@@ -17,8 +17,9 @@ ByteFile BuildContext::open_library() {
   return ByteFile(std::move(file), report.library_name());
 }
 
-int build_library(FileSystem& files, Console& console, const BuildOptions& options) {
-  BuildContext build(files, console, options);
+int build_library(FileSystem& files, Console& console, const BuildOptions& options,
+                  std::vector<Diagnostic>* diagnostics) {
+  BuildContext build(files, console, options, diagnostics);
   const bool built =
       outputs_apart_from_list(build) && run_sizing_pass(build) &&
       outputs_apart_from_sources(build) &&
@@ -31,7 +32,8 @@ int build_library(FileSystem& files, Console& console, const BuildOptions& optio
   }
   if (built && console.output_error() != 0 && !options.library_to_output) {
     output_failed = true;
-    build.report.say(io_error("standard output", "cannot write", console.output_error()).message());
+    build.report.say(
+        failure_diagnostic(io_error("standard output", "cannot write", console.output_error())));
   }
   if (!built) close_all_files();
   build.report.summary(build.songs_listed);

@@ -10,6 +10,9 @@
 // (with depfile), over the state in build_context.h; build_report says what happens.
 #pragma once
 
+#include <vector>
+
+#include "diagnostics/diagnostic.h"
 #include "io/console.h"
 #include "io/file_system.h"
 #include "pack/build_options.h"
@@ -17,7 +20,9 @@
 namespace songpack {
 
 /// Builds the library and returns the exit status: EXIT_OK, or EXIT_FAILED after any
-/// message.
-int build_library(FileSystem& files, Console& console, const BuildOptions& options = {});
+/// message. Every message goes to the console and, when `diagnostics` is given, is also kept
+/// there as data, with the list line it is about as its slot.
+int build_library(FileSystem& files, Console& console, const BuildOptions& options = {},
+                  std::vector<Diagnostic>* diagnostics = nullptr);
 
 }  // namespace songpack

@@ -2,29 +2,39 @@
 
 namespace songpack {
 
-bool BuildReport::stop(const Status& status) {
-  console_.report(status.message());
+Diagnostic failure_diagnostic(const Status& status, std::optional<size_t> slot) {
+  return {Severity::Error, status.file(), 0, 0, status.what(), "", slot};
+}
+
+void BuildReport::say(const Diagnostic& diagnostic) {
+  console_.report(format_diagnostic(diagnostic));
+  if (kept_ != nullptr) kept_->push_back(diagnostic);
+}
+
+bool BuildReport::stop(const Status& status, std::optional<size_t> slot) {
+  say(failure_diagnostic(status, slot));
   return false;
 }
 
-void BuildReport::warn(const std::string& message) {
-  console_.report(message);
+void BuildReport::warn(Diagnostic warning) {
+  warning.severity = Severity::Warning;
+  say(warning);
   ++warnings_;
 }
 
 void BuildReport::source_warnings(const std::string& source_path,
-                                  const std::vector<SourceWarning>& warnings) {
+                                  const std::vector<SourceWarning>& warnings, size_t slot) {
   if (warnings.empty()) return;
   ++songs_warned_;
   for (const SourceWarning& warning : warnings) {
-    warn(printable(source_path) + ":" + std::to_string(warning.line) +
-         ": warning: " + warning.message);
+    warn({Severity::Warning, source_path, static_cast<size_t>(warning.line), 0, warning.message,
+          warning.rule, slot});
   }
 }
 
-void BuildReport::song_failed(const Status& problem) {
+void BuildReport::song_failed(const Status& problem, size_t slot) {
   songs_failed_ = true;
-  console_.report(problem.message() + "; packed as an empty song");
+  say(failure_diagnostic(problem.with("; packed as an empty song"), slot));
 }
 
 std::string BuildReport::library_name() const {
@@ -36,14 +46,17 @@ std::string BuildReport::nothing_written() const {
   return printable(options_.library_path) + " left as it was";
 }
 
-Status BuildReport::left_as_it_was(const std::string& what) const {
-  return Status::error(what + "; " + nothing_written());
+void BuildReport::say_nothing_written() { say({Severity::Error, "", 0, 0, nothing_written()}); }
+
+Status BuildReport::left_as_it_was(const Status& problem) const {
+  return problem.with("; " + nothing_written());
 }
 
 void BuildReport::summary(size_t songs_listed) {
   if (songs_warned_ == 0) return;
-  console_.report("warning: " + std::to_string(songs_warned_) + " of " +
-                  std::to_string(songs_listed) + " songs may not be what you meant");
+  say({Severity::Warning, "", 0, 0,
+       std::to_string(songs_warned_) + " of " + std::to_string(songs_listed) +
+           " songs may not be what you meant"});
 }
 
 }  // namespace songpack

@@ -33,7 +33,8 @@ bool commit_library(BuildContext& build) {
   const BuildOptions& options = build.options;
   BuildReport& report = build.report;
   if (options.strict && (report.warnings() > 0 || report.songs_failed())) {
-    return report.stop(report.left_as_it_was("--strict counts what was said above as errors"));
+    return report.stop(
+        report.left_as_it_was(Status::error("--strict counts what was said above as errors")));
   }
   if (options.library_to_output) {
     if (!write_to_output(build)) return false;
@@ -46,9 +47,11 @@ bool commit_library(BuildContext& build) {
                                           build.files.backslash_separates_folders());
     // The library is written: a name left out makes the run fail, not the library.
     for (const UnnamedPath& unnamed : rule.left_out) {
-      report.say(printable(unnamed.path) + ": cannot be named in a depfile: " + unnamed.why +
-                 (rule.text.empty() ? "; no depfile written"
-                                    : "; " + printable(options.depfile_path) + " leaves it out"));
+      report.say(
+          {Severity::Error, unnamed.path, 0, 0,
+           "cannot be named in a depfile: " + unnamed.why +
+               (rule.text.empty() ? "; no depfile written"
+                                  : "; " + printable(options.depfile_path) + " leaves it out")});
       report.mark_failed();
     }
     if (!rule.text.empty()) {
@@ -59,7 +62,7 @@ bool commit_library(BuildContext& build) {
   if (options.keep_scratch) {
     Status kept = build.scratch.keep();
     if (!kept.is_ok()) {
-      report.say(kept.message());
+      report.say(failure_diagnostic(kept));
       report.mark_failed();
     }
   }

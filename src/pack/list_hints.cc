@@ -22,9 +22,11 @@ std::string lowered(std::string text) {
   return text;
 }
 
-// "data/!flist:3: warning: ", where a warning on a list line starts.
-std::string line_warning(const BuildContext& build, size_t line_number) {
-  return printable(build.options.list_path) + ":" + std::to_string(line_number) + ": warning: ";
+// A warning on list line `line_number`, from 1: "data/!flist:3: warning: what".
+void warn_on_line(BuildContext& build, size_t line_number, const std::string& what,
+                  const char* rule) {
+  build.report.warn(
+      {Severity::Warning, build.options.list_path, line_number, 0, what, rule, line_number - 1});
 }
 
 // The blanks and tabs at the end of a line, in words: "a blank", "2 tabs", "3 blanks and tabs".
@@ -81,13 +83,14 @@ std::string found_in_any_case(FileSystem& files, const std::string& folder,
 void say_unread_song(BuildContext& build, size_t line_number, const ListLine& line,
                      const Status& problem) {
   if (line.length != 0) {
-    build.report.song_failed(problem);
+    build.report.song_failed(problem, line_number - 1);
     return;
   }
   // The folder it names cannot be opened as a file; that it is the empty line says more.
-  build.report.warn(line_warning(build, line_number) + "line " + std::to_string(line_number) +
-                    " of " + printable(build.options.list_path) +
-                    " is empty: packed as an empty song");
+  warn_on_line(build, line_number,
+               "line " + std::to_string(line_number) + " of " + printable(build.options.list_path) +
+                   " is empty: packed as an empty song",
+               "empty-list-line");
   build.report.mark_failed();
 }
 
@@ -119,22 +122,23 @@ void review_list_line_name(BuildContext& build, size_t line_number, const std::s
   const std::string& folder = build.options.source_folder;
   const size_t end = name.find_last_not_of(" \t") + 1;  // 0 when all are blanks
   if (end < name.size()) {
-    build.report.warn(line_warning(build, line_number) + blank_end_hint(build.files, folder,
-                                                                        name.substr(0, end),
-                                                                        name.substr(end), opened));
+    warn_on_line(build, line_number,
+                 blank_end_hint(build.files, folder, name.substr(0, end), name.substr(end), opened),
+                 "blanks-after-name");
     return;
   }
   if (opened || name.empty()) return;
   bool exact = true;
   const std::string found = found_in_any_case(build.files, folder, name, &exact);
   if (found.empty() || exact) return;
-  build.report.warn(line_warning(build, line_number) + "did you mean " + printable(found) +
-                    "? the case of a name counts on this system");
+  warn_on_line(build, line_number,
+               "did you mean " + printable(found) + "? the case of a name counts on this system",
+               "name-case");
 }
 
 void say_empty_list(BuildContext& build) {
-  build.report.warn(printable(build.options.list_path) +
-                    ": warning: the list is empty, so the library holds no song");
+  build.report.warn({Severity::Warning, build.options.list_path, 0, 0,
+                     "the list is empty, so the library holds no song", "empty-list"});
 }
 
 namespace {
@@ -161,8 +165,8 @@ std::string missing_folder_note(FileSystem& files, const std::string& folder,
     }
     part_start = end + 1;
   }
-  return "note: " + printable(files.absolute_path(parent)) + " holds no folder " +
-         printable(missing) + ", where the song list " + printable(list_name) + " belongs";
+  return printable(files.absolute_path(parent)) + " holds no folder " + printable(missing) +
+         ", where the song list " + printable(list_name) + " belongs";
 }
 
 // The names in a folder that are the list's but for case, blanks at the end, or an extension.
@@ -186,14 +190,14 @@ void hint_missing_list(FileSystem& files, const std::string& list_path, BuildRep
   const std::string list_name = base_name(list_path);
   std::vector<std::string> names;
   if (files.list_folder(folder, &names) != 0) {
-    report.say(missing_folder_note(files, folder, list_name));
+    report.note(missing_folder_note(files, folder, list_name));
     return;
   }
   if (std::find(names.begin(), names.end(), list_name) != names.end()) return;  // it is there
   const std::vector<std::string> near = near_names(names, list_name);
-  std::string note = "note: looked in " + printable(files.absolute_path(folder)) + ", which holds ";
+  std::string note = "looked in " + printable(files.absolute_path(folder)) + ", which holds ";
   if (near.empty()) {
-    report.say(note + "no " + printable(list_name));
+    report.note(note + "no " + printable(list_name));
     return;
   }
   for (size_t i = 0; i < near.size(); ++i) {
@@ -205,13 +209,13 @@ void hint_missing_list(FileSystem& files, const std::string& list_path, BuildRep
     return lowered(name) == lowered(list_name) + ".txt";
   });
   if (notepad) note += " (Notepad adds .txt when it saves, and Explorer hides it)";
-  report.say(note);
+  report.note(note);
 }
 
 void review_list_encoding(const ListLine& first, const std::string& list_path,
                           BuildReport& report) {
   const std::string problem = list_encoding_problem(first);
-  if (!problem.empty()) report.warn(printable(list_path) + ":1: warning: " + problem);
+  if (!problem.empty()) report.warn({Severity::Warning, list_path, 1, 0, problem, "list-encoding"});
 }
 
 }  // namespace songpack

@@ -33,12 +33,14 @@ bool check_list_length(BuildContext& build, LineReader& list) {
     const std::string count = std::to_string(lines);
     const std::string limit = ", but a library holds at most " + std::to_string(DIRECTORY_SLOTS);
     // A line of C strings may give several songs, but each gives at least one.
-    build.report.say(printable(options.list_path) + ": " + count +
-                     (options.reading == SongReading::CStrings
-                          ? " lines listed, each at least one song"
-                          : " songs listed") +
-                     limit);
-    build.report.say(build.report.nothing_written());
+    build.report.say(
+        {Severity::Error, options.list_path, 0, 0,
+         count +
+             (options.reading == SongReading::CStrings ? " lines listed, each at least one song"
+                                                       : " songs listed") +
+             limit,
+         "library-limits"});
+    build.report.say_nothing_written();
     return false;
   }
   if (!list.rewind()) return build.report.stop(list.read_status());

@@ -33,9 +33,8 @@ bool same_file(const FileIdentity& a, const FileIdentity& b) {
 }
 
 bool refuse(BuildContext& build, const Role& output, const char* what, const std::string& path) {
-  return build.report.stop(build.report.left_as_it_was(printable(output.path) + ": " + output.what +
-                                                       " would overwrite " + what + " " +
-                                                       printable(path)));
+  return build.report.stop(build.report.left_as_it_was(Status::error_in(
+      output.path, std::string(output.what) + " would overwrite " + what + " " + printable(path))));
 }
 
 bool apart_from(BuildContext& build, const std::vector<Role>& written, const char* what,

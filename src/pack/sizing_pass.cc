@@ -14,18 +14,21 @@ namespace {
 // Reports each way in which the list outgrows the format. Returns false when it does.
 bool check_limits(BuildContext& build, size_t line_number, const ListLine& line,
                   uint64_t text_size) {
-  const std::string label = list_line_label(build.options.list_path, line_number, line);
-  if (text_size > MAX_TEXT_SIZE) {
-    build.report.say(label + ": song text of " + std::to_string(text_size) +
-                     " bytes is too long for a library (at most " + std::to_string(MAX_TEXT_SIZE) +
-                     " bytes)");
+  const std::string label = list_line_place(line_number, line);
+  auto refuse = [&](const std::string& why) {
+    build.report.say({Severity::Error, build.options.list_path, 0, 0, label + ": " + why,
+                      "library-limits", line_number - 1});
     return false;
+  };
+  if (text_size > MAX_TEXT_SIZE) {
+    return refuse("song text of " + std::to_string(text_size) +
+                  " bytes is too long for a library (at most " + std::to_string(MAX_TEXT_SIZE) +
+                  " bytes)");
   }
   if (build.directory.next_offset() > MAX_OFFSET) {
-    build.report.say(label + ": song text would start at offset " +
-                     std::to_string(build.directory.next_offset()) +
-                     ", past the library's limit of " + std::to_string(MAX_OFFSET));
-    return false;
+    return refuse("song text would start at offset " +
+                  std::to_string(build.directory.next_offset()) + ", past the library's limit of " +
+                  std::to_string(MAX_OFFSET));
   }
   return true;
 }
@@ -43,8 +46,7 @@ bool start_library(BuildContext& build, ByteFile* library) {
     return build.report.stop(io_error(build.report.library_name(), "cannot create", error));
   }
   std::string warning = build.library->warning();
-  if (!warning.empty())
-    build.report.warn(printable(options.library_path) + ": warning: " + warning);
+  if (!warning.empty()) build.report.warn({Severity::Warning, options.library_path, 0, 0, warning});
   *library = build.open_library();
   write_directory(build.directory, *library);
   return library->flush().is_ok() || build.report.stop(library->status());
@@ -99,12 +101,14 @@ bool run_sizing_pass(BuildContext& build) {
   Status closed = close_all_files();
   if (!closed.is_ok()) return build.report.stop(closed);
   if (build.songs_listed > DIRECTORY_SLOTS) {
-    build.report.say(printable(options.list_path) + ": " + std::to_string(build.songs_listed) +
-                     " songs listed, but a library holds at most " +
-                     std::to_string(DIRECTORY_SLOTS));
+    build.report.say({Severity::Error, options.list_path, 0, 0,
+                      std::to_string(build.songs_listed) +
+                          " songs listed, but a library holds at most " +
+                          std::to_string(DIRECTORY_SLOTS),
+                      "library-limits"});
     fits = false;
   }
-  if (!fits) build.report.say(build.report.nothing_written());
+  if (!fits) build.report.say_nothing_written();
   return fits;
 }
 

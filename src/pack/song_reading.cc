@@ -67,7 +67,7 @@ std::optional<LineSongs> read_line_songs(BuildContext& build, const ListLine& li
     if (songs.outcome != ExtractionOutcome::Extracted) {
       say_unread_song(build, line_number, line, songs.problem);
     } else {
-      build.report.source_warnings(source.path(), warnings);
+      build.report.source_warnings(source.path(), warnings, line_number - 1);
     }
     if (!line.too_long()) {
       review_list_line_name(build, line_number, selected.path,

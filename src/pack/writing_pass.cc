@@ -30,7 +30,8 @@ bool run_writing_pass(BuildContext& build) {
   if (!library.status().is_ok()) return report.stop(library.status());
 
   const std::string changed = ": changed while " + options.program + " was running";
-  const Status list_changed = report.left_as_it_was(printable(options.list_path) + changed);
+  const Status list_changed =
+      report.left_as_it_was(Status::error_in(options.list_path, changed.substr(2)));
   size_t line_index = 0;
   LibraryTexts texts(build, library);
   ListLine line;
@@ -44,19 +45,21 @@ bool run_writing_pass(BuildContext& build) {
     const LineSongs& sized = build.sized[line_index];
     // A song that fails only now would not match its slot: say what went wrong.
     if (songs->outcome != sized.outcome && songs->outcome != ExtractionOutcome::Extracted) {
-      return report.stop(report.left_as_it_was(songs->problem.message()));
+      return report.stop(report.left_as_it_was(songs->problem), line_index);
     }
     // Nor would one that failed to open or read only before: that failure is the news.
     const bool failed_before = sized.outcome == ExtractionOutcome::SourceNotOpen ||
                                sized.outcome == ExtractionOutcome::SourceUnreadable;
     if (songs->outcome != sized.outcome && failed_before) {
-      return report.stop(report.left_as_it_was(sized.problem.message() +
-                                               " in the first pass but not in the second"));
+      return report.stop(
+          report.left_as_it_was(sized.problem.with(" in the first pass but not in the second")),
+          line_index);
     }
     if (songs->outcome != sized.outcome || !same_texts(songs->texts, sized.texts) ||
         songs->names != sized.names) {
-      return report.stop(
-          report.left_as_it_was(printable(options.source_folder + line.bytes) + changed));
+      return report.stop(report.left_as_it_was(Status::error_in(options.source_folder + line.bytes,
+                                                                changed.substr(2))),
+                         line_index);
     }
     for (const ScratchFile::Text& text : songs->texts) {
       if (!texts.copy(text)) return false;

@@ -20,10 +20,8 @@ std::string shown(const ListLine& line) {
          " bytes)";
 }
 
-std::string list_line_label(const std::string& list_path, size_t line_number,
-                            const ListLine& line) {
-  return printable(list_path) + ": line " + std::to_string(line_number) + " \"" + shown(line) +
-         "\"";
+std::string list_line_place(size_t line_number, const ListLine& line) {
+  return "line " + std::to_string(line_number) + " \"" + shown(line) + "\"";
 }
 
 bool read_list_line(LineReader& list, Console& console, bool show, ListLine* line) {

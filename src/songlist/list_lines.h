@@ -28,8 +28,8 @@ struct ListLine {
 /// A list line for a message: control bytes escaped, a long one shortened.
 std::string shown(const ListLine& line);
 
-/// `list_path: line N "line"`, the place of a list line in a message.
-std::string list_line_label(const std::string& list_path, size_t line_number, const ListLine& line);
+/// `line N "line"`, the place of a list line in a message about the list.
+std::string list_line_place(size_t line_number, const ListLine& line);
 
 /// Reads the next line of `list` into `*line` and, when `show` is set, prints it on the
 /// console as it comes: a line longer than a path can be is printed whole, but held only as

@@ -68,9 +68,7 @@ std::vector<ListedSong> measure_listed_songs(FileSystem& files, const std::strin
 std::string list_with_lines(std::string_view bytes, const std::vector<std::string>& lines) {
   const size_t end = std::min(bytes.find('\x1A'), bytes.size());
   std::string list(bytes.substr(0, end));
-  const size_t line_feed = list.find('\n');
-  const bool crlf = line_feed != std::string::npos && line_feed > 0 && list[line_feed - 1] == '\r';
-  const std::string line_end = crlf ? "\r\n" : "\n";
+  const std::string line_end = list_line_end(list);
   // A lone CR at the end ends the last line for the packer, as a CR LF would.
   if (!list.empty() && list.back() == '\r') {
     list += '\n';
@@ -79,6 +77,19 @@ std::string list_with_lines(std::string_view bytes, const std::vector<std::strin
   }
   for (const std::string& line : lines) list += line + line_end;
   return list + std::string(bytes.substr(end));
+}
+
+std::string list_line_end(std::string_view bytes) {
+  return first_line_ends_in_crlf(bytes) ? "\r\n" : "\n";
+}
+
+std::string list_without_line(const SongListFile& list, size_t index) {
+  const std::string line_end = list_line_end(list.bytes);
+  std::string bytes;
+  for (size_t i = 0; i < list.lines.size(); ++i) {
+    if (i != index) bytes += list.lines[i] + line_end;
+  }
+  return bytes;
 }
 
 }  // namespace songpack

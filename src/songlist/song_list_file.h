@@ -43,4 +43,11 @@ std::vector<ListedSong> measure_listed_songs(FileSystem& files, const std::strin
 /// packer reads; the bytes after one stay as they were.
 std::string list_with_lines(std::string_view bytes, const std::vector<std::string>& lines);
 
+/// The line end the list `bytes` uses: CR LF when its first line ends so, LF otherwise.
+std::string list_line_end(std::string_view bytes);
+
+/// The list `list` without its line `index` (from 0): the other lines as the packer read
+/// them, each ended with the list's own line end.
+std::string list_without_line(const SongListFile& list, size_t index);
+
 }  // namespace songpack

@@ -27,8 +27,6 @@ bool is_about(const Diagnostic& message, const SongToWrite& song, bool midi) {
   return message.file == song.source_file && (midi || message.line == song.source_line);
 }
 
-std::string said(const Diagnostic& message) { return "songlib: " + format_diagnostic(message); }
-
 }  // namespace
 
 std::vector<IntakeMessage> import_into(Workspace& workspace, const IncomingFile& file,
@@ -49,10 +47,10 @@ std::vector<IntakeMessage> import_into(Workspace& workspace, const IncomingFile&
       const PlannedFile& planned = plan.files[i];
       workspace.files().put(Workspace::source_path(planned.file_name), planned.contents);
       workspace.append_to_list(planned.file_name);
-      std::vector<std::string> about;
+      std::vector<Diagnostic> about;
       for (size_t m = 0; m < messages.size(); ++m) {
         if (!placed[m] && is_about(messages[m], songs[i], source.midi)) {
-          about.push_back(said(messages[m]));
+          about.push_back(messages[m]);
           placed[m] = true;
         }
       }
@@ -62,7 +60,7 @@ std::vector<IntakeMessage> import_into(Workspace& workspace, const IncomingFile&
   }
   std::vector<IntakeMessage> report;
   for (size_t m = 0; m < messages.size(); ++m) {
-    if (!placed[m]) report.push_back({said(messages[m]), messages[m].severity == Severity::Error});
+    if (!placed[m]) report.emplace_back(messages[m], messages[m].severity == Severity::Error);
   }
   // The collection's lines that the parser refused.
   size_t left_out = 0;
@@ -75,7 +73,7 @@ std::vector<IntakeMessage> import_into(Workspace& workspace, const IncomingFile&
     summary += ", " + std::to_string(left_out) + (left_out == 1 ? " line" : " lines") + " left out";
   }
   if (!plan.ok && !songs.empty()) summary += ": the songs do not fit the library";
-  report.push_back({summary, !plan.ok || songs.empty()});
+  report.emplace_back(summary, !plan.ok || songs.empty());
   return report;
 }
 

@@ -1,7 +1,11 @@
 // A file the page takes in, and what taking it in says.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
+
+#include "diagnostics/diagnostic.h"
 
 namespace songpack {
 
@@ -12,10 +16,16 @@ struct IncomingFile {
   std::string bytes;
 };
 
-/// What was taken in, a line for each file or song: "<path>: <what happened>"; a problem
-/// when something was left out.
+/// What was taken in, a line for each file or song: "<path>: <what happened>", or what the
+/// import said, as data; a problem when something was left out.
 struct IntakeMessage {
-  std::string text;
+  IntakeMessage(std::string text_in, bool problem_in = false)
+      : text(std::move(text_in)), problem(problem_in) {}
+  IntakeMessage(Diagnostic said, bool problem_in)
+      : problem(problem_in), diagnostic(std::move(said)) {}
+
+  std::string text;  // when the page says it; empty when the import did
   bool problem = false;
+  std::optional<Diagnostic> diagnostic;
 };
 }  // namespace songpack

@@ -9,35 +9,43 @@
 namespace songpack {
 namespace {
 
-bool starts_with(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// What kind of message a line of the tools is, for the page to show it as such.
-const char* message_kind(const std::string& line, const std::string& library_path) {
-  if (starts_with(line, "note: ")) return "note";
-  if (line.find(": warning: ") != std::string::npos) return "warning";
-  if (line.find(": note: ") != std::string::npos) return "note";  // songlib import's
-  if (starts_with(line, "songpack: ") || starts_with(line, "songlib: ") ||
-      starts_with(line, printable(library_path) + ": ")) {
-    return "error";
+const char* severity_kind(Severity severity) {
+  switch (severity) {
+    case Severity::Error:
+      return "error";
+    case Severity::Warning:
+      return "warning";
+    case Severity::Note:
+      return "note";
   }
-  return "info";  // the check's verdict and summary
+  return "note";
 }
 
-void write_messages(JsonWriter& json, const std::vector<std::string>& lines,
-                    const std::string& library_path) {
+// What a message of the engine is about, as data.
+void write_data(JsonWriter& json, const Diagnostic& said) {
+  json.key("file").value(said.file);
+  json.key("line").value(said.line);
+  json.key("column").value(said.column);
+  json.key("rule").value(said.rule);
+}
+
+void write_messages(JsonWriter& json, const std::vector<PageMessage>& messages) {
   json.begin_array();
-  for (const std::string& line : lines) {
+  for (const PageMessage& message : messages) {
     json.begin_object();
-    json.key("text").value(line);
-    json.key("kind").value(message_kind(line, library_path));
+    json.key("text").value(shown_text(message));
+    if (message.diagnostic) {
+      json.key("kind").value(severity_kind(message.diagnostic->severity));
+      write_data(json, *message.diagnostic);
+    } else {
+      json.key("kind").value("info");  // the check's verdict and summary
+    }
     json.end_object();
   }
   json.end_array();
 }
 
-void write_slot(JsonWriter& json, const SlotState& slot, const std::string& library_path) {
+void write_slot(JsonWriter& json, const SlotState& slot) {
   json.begin_object();
   json.key("slot").value(slot.slot);
   json.key("line").value(slot.list_line);
@@ -48,11 +56,11 @@ void write_slot(JsonWriter& json, const SlotState& slot, const std::string& libr
   json.key("length").value(slot.entry.length);
   json.key("text").value(slot.text);
   json.key("build_messages");
-  write_messages(json, slot.build_messages, library_path);
+  write_messages(json, slot.build_messages);
   json.key("check_messages");
-  write_messages(json, slot.check_messages, library_path);
+  write_messages(json, slot.check_messages);
   json.key("import_messages");
-  write_messages(json, slot.import_messages, library_path);
+  write_messages(json, slot.import_messages);
   json.end_object();
 }
 
@@ -72,24 +80,24 @@ std::string first_line(const std::string& said) { return said.substr(0, said.fin
 
 }  // namespace
 
-std::string state_json(const SessionState& state, const std::string& library_path) {
+std::string state_json(const SessionState& state) {
   JsonWriter json;
   json.begin_object();
   json.key("build_status").value(state.build_status);
   json.key("build_messages");
-  write_messages(json, state.build_messages, library_path);
+  write_messages(json, state.build_messages);
   json.key("has_library").value(state.library.has_value());
   json.key("library_size").value(state.library ? state.library->size() : 0);
   json.key("check_status").value(state.check_status);
   json.key("check_messages");
-  write_messages(json, state.check_messages, library_path);
+  write_messages(json, state.check_messages);
   json.key("summary").value(state.library ? library_summary(state.check) : std::string());
   json.key("slots_used").value(state.check.songs.size());
   json.key("slot_limit").value(DIRECTORY_SLOTS);
   json.key("bytes_used").value(state.library ? state.check.next_offset : 0);
   json.key("byte_limit").value(MAX_OFFSET);
   json.key("slots").begin_array();
-  for (const SlotState& slot : state.slots) write_slot(json, slot, library_path);
+  for (const SlotState& slot : state.slots) write_slot(json, slot);
   json.end_array();
   json.end_object();
   return json.text();
@@ -119,8 +127,9 @@ std::string intake_json(const IntakeReport& report) {
   json.key("messages").begin_array();
   for (const IntakeMessage& message : report.messages) {
     json.begin_object();
-    json.key("text").value(message.text);
+    json.key("text").value(intake_text(message));
     json.key("kind").value(message.problem ? "error" : "info");
+    if (message.diagnostic) write_data(json, *message.diagnostic);
     json.end_object();
   }
   json.end_array();

@@ -15,8 +15,9 @@ namespace songpack {
 /// "bytes_used", "byte_limit", and "slots", each with "slot", "line", "source", "name",
 /// "packed", "offset", "length", "text", "build_messages", "check_messages" and
 /// "import_messages". Messages are objects of "text", the tool's line, and "kind": "error",
-/// "warning", "note", or "info" for the check's verdict and summary.
-std::string state_json(const SessionState& state, const std::string& library_path);
+/// "warning", "note", or "info" for the check's verdict and summary; a message of the engine
+/// also carries its data: "file", "line", "column" and "rule".
+std::string state_json(const SessionState& state);
 
 /// The song in `slot`: "slot", "name", "source", "source_text", "editable" (the source is
 /// UTF-8 text that an editor can hold) and "view" (write_song_view's). "null" when there is

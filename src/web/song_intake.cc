@@ -96,6 +96,10 @@ void take_import(Workspace& workspace, const IncomingFile& file, IntakeReport* r
 
 }  // namespace
 
+std::string intake_text(const IntakeMessage& message) {
+  return message.diagnostic ? "songlib: " + format_diagnostic(*message.diagnostic) : message.text;
+}
+
 IntakeReport take_in(Workspace& workspace, const std::vector<IncomingFile>& files,
                      IntakeKind kind) {
   IntakeReport report;

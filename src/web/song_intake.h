@@ -20,6 +20,10 @@ enum class IntakeKind {
   Midi,       // MIDI files, imported as `songlib import` does
 };
 
+/// The line the page shows for `message`: its own words, or the import's as `songlib
+/// import` says them.
+std::string intake_text(const IntakeMessage& message);
+
 struct IntakeReport {
   std::vector<IntakeMessage> messages;
   size_t songs_listed = 0;  // list lines added, or those of the folder's list

@@ -43,7 +43,7 @@ const char* answer(std::string json) {
 
 const char* state_answer() {
   session().refresh();
-  return answer(songpack::state_json(session().state(), session().options().library_path));
+  return answer(songpack::state_json(session().state()));
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ EMSCRIPTEN_KEEPALIVE const char* songlib_take_in(int kind) {
 
 /// The library and its slots, as the last packing left them.
 EMSCRIPTEN_KEEPALIVE const char* songlib_state() {
-  return answer(songpack::state_json(session().state(), session().options().library_path));
+  return answer(songpack::state_json(session().state()));
 }
 
 /// The song in `slot`, with its source.

@@ -2,26 +2,43 @@
 
 #include <sstream>
 
-#include "cli/songlib.h"
+#include "check/library_checks.h"
 #include "io/memory_console.h"
+#include "library/c_header.h"
 #include "library/library_file.h"
+#include "library/opened_library.h"
+#include "notation/wav_render.h"
 #include "pack/build_driver.h"
-#include "web/slot_messages.h"
+#include "render/render_limits.h"
+#include "render/song_render.h"
 
 namespace songpack {
 namespace {
 
-// Where `songlib render` writes a song for the page; the sources all lie in the data folder.
-constexpr const char* RENDER_PATH = "render.wav";
+// The name the check and the renders give the library: songlib's, in the packed folder.
+constexpr const char* SONGLIB = "songlib";
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
+PageMessage said(const std::string& program, Diagnostic diagnostic) {
+  return {program, std::move(diagnostic), ""};
+}
+
+// The library the page packed, as songlib reads one.
+OpenedLibrary opened(const std::string& path, const std::string& bytes) {
+  return open_library(path, bytes.substr(0, LIBRARY_READ_LIMIT), bytes.size());
+}
+
+// How the page says a failure of songlib's: as songlib says it.
+std::string songlib_words(const Status& problem) {
+  return std::string(SONGLIB) + ": " + problem.message();
 }
 
 }  // namespace
+
+std::string shown_text(const PageMessage& message) {
+  if (!message.diagnostic) return message.info;
+  const std::string said = format_diagnostic(*message.diagnostic);
+  return message.program.empty() ? said : message.program + ": " + said;
+}
 
 WebSession::WebSession() { options_.wait_for_key = false; }
 
@@ -31,7 +48,8 @@ const SessionState& WebSession::refresh() {
   // The library is made anew of what the workspace holds now.
   files.remove(options_.library_path);
   MemoryConsole console(options_.program);
-  state_.build_status = build_library(files, console, options_);
+  std::vector<Diagnostic> diagnostics;
+  state_.build_status = build_library(files, console, options_, &diagnostics);
 
   const std::vector<std::string> lines = workspace_.list_lines();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -40,16 +58,18 @@ const SessionState& WebSession::refresh() {
     slot.list_line = lines[i];
     slot.source_path = Workspace::source_path(lines[i]);
     slot.name = name_text(directory_name(lines[i]));
-    slot.import_messages = workspace_.import_messages(lines[i]);
+    for (Diagnostic& message : workspace_.import_messages(lines[i])) {
+      slot.import_messages.push_back(said(SONGLIB, std::move(message)));
+    }
     state_.slots.push_back(std::move(slot));
   }
-  const std::vector<std::optional<size_t>> about = message_lines(console, lines, options_);
-  for (size_t i = 0; i < about.size(); ++i) {
-    const std::string& message = console.error_lines()[i].text;
-    if (about[i]) {
-      state_.slots[*about[i]].build_messages.push_back(message);
+  for (Diagnostic& message : diagnostics) {
+    const std::optional<size_t> slot = message.slot;
+    PageMessage shown = said(options_.program, std::move(message));
+    if (slot && *slot < state_.slots.size()) {
+      state_.slots[*slot].build_messages.push_back(std::move(shown));
     } else {
-      state_.build_messages.push_back(message);
+      state_.build_messages.push_back(std::move(shown));
     }
   }
   if (const std::string* library = files.find(options_.library_path)) {
@@ -70,58 +90,63 @@ void WebSession::check_library_written() {
     slot.entry = song.entry;
     if (std::optional<std::string_view> text = song_text(bytes, song.entry)) slot.text = *text;
   }
-  std::string out, err;
-  state_.check_status =
-      run_songlib_here({"check", "--rtttl", "--portable", options_.library_path}, &out, &err);
-  for (const std::string& line : split_lines(out + err)) {
-    std::optional<size_t> slot = check_line_slot(line, options_.library_path);
+  // As `songlib check --rtttl --portable` checks it, each finding and note beside its slot.
+  LibraryCheck check = state_.check;
+  CheckOptions options;
+  options.notation = options.portable = true;
+  check_songs(bytes, options, &check);
+  auto place = [&](PageMessage message) {
+    const std::optional<size_t> slot = message.diagnostic ? message.diagnostic->slot : std::nullopt;
     if (slot && *slot < state_.slots.size()) {
-      state_.slots[*slot].check_messages.push_back(line);
+      state_.slots[*slot].check_messages.push_back(std::move(message));
     } else {
-      state_.check_messages.push_back(line);
+      state_.check_messages.push_back(std::move(message));
     }
-  }
-}
-
-int WebSession::run_songlib_here(const std::vector<std::string>& args, std::string* out,
-                                 std::string* err) {
-  MemoryFileSystem& files = workspace_.files();
-  LibraryLoader load = [&files](const std::string& path, uint64_t limit, std::string* head,
-                                uint64_t* size) {
-    int error = 0;
-    std::unique_ptr<File> file = files.open_for_reading(host_path(path), &error);
-    if (!file) return io_error(path, "cannot read", error);
-    Status read = read_head(*file, path, limit, head, size);
-    file->close();
-    return read;
   };
-  std::ostringstream out_stream, err_stream;
-  MemoryConsole console("songlib");
-  WritingIo writing{files, console, false, "."};
-  SonglibIo io{load, out_stream, err_stream, 0, &writing};
-  const int status = run_songlib(args, io);
-  *out = out_stream.str() + console.output();
-  *err = err_stream.str() + console.errors();
-  return status;
+  for (Diagnostic& finding : check_findings(options_.library_path, check)) {
+    place(said("", std::move(finding)));
+  }
+  const Status verdict = check_verdict(options_.library_path, check, options.strict);
+  if (verdict.is_ok()) {
+    place({"", std::nullopt, "ok"});
+    place({"", std::nullopt, library_summary(check)});
+  }
+  for (Diagnostic& note : check_notes(check)) place(said("", std::move(note)));
+  if (!verdict.is_ok()) {
+    place(said(SONGLIB, {Severity::Error, verdict.file(), 0, 0, verdict.what()}));
+  }
+  state_.check_status = verdict.is_ok() ? 0 : 1;
 }
 
 bool WebSession::c_header(std::string* text, std::string* problem) {
-  std::string err;
-  const int status = run_songlib_here({"header", "--progmem", options_.library_path}, text, &err);
-  *problem = err;
-  return status == SONGLIB_OK;
+  if (!state_.library) return false;
+  const OpenedLibrary library = opened(options_.library_path, *state_.library);
+  Status sound = require_sound(library);
+  if (!sound.is_ok()) {
+    *problem = songlib_words(sound);
+    return false;
+  }
+  HeaderOptions options;
+  options.progmem = options.array = true;
+  std::ostringstream header;
+  write_c_header(header, library.path, library.bytes(), library.check, options);
+  *text = header.str();
+  return true;
 }
 
 bool WebSession::render(size_t slot, std::string* wav, std::string* problem) {
-  MemoryFileSystem& files = workspace_.files();
-  files.remove(RENDER_PATH);
-  std::string out;
-  const int status = run_songlib_here(
-      {"render", std::to_string(slot), "-o", RENDER_PATH, options_.library_path}, &out, problem);
-  const std::string* written = files.find(RENDER_PATH);
-  if (status != SONGLIB_OK || written == nullptr) return false;
-  *wav = *written;
-  files.remove(RENDER_PATH);
+  if (!state_.library) return false;
+  const OpenedLibrary library = opened(options_.library_path, *state_.library);
+  SongToRender song;
+  Status ready = song_to_render(library, std::to_string(slot), &song);
+  const RenderOptions options;
+  if (ready.is_ok()) ready = wav_allowed(library, song, options, DEFAULT_MAX_RENDER_SECONDS);
+  if (!ready.is_ok()) {
+    *problem = songlib_words(ready);
+    return false;
+  }
+  wav->clear();
+  write_wav(song.song, options, [wav](std::string_view bytes) { wav->append(bytes); });
   return true;
 }
 

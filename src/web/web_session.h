@@ -1,7 +1,7 @@
 // What the page does with the songs it holds, each through the tools' own engine: packing
 // them as songpack does, checking the library as `songlib check --rtttl --portable` does, its C
 // header as `songlib header --progmem` writes it, and a song as `songlib render` plays it. Every
-// message is the tools' own, placed beside the slot it is about.
+// message comes as data and is placed beside the slot it is about.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/diagnostic.h"
 #include "library/library_check.h"
 #include "pack/build_options.h"
 #include "web/workspace.h"
 
 namespace songpack {
+
+/// A message as the page shows it: what a tool of the engine said, as data, and which tool
+/// ("songpack", "songlib", or "" for a line of the check's report, which goes to standard
+/// output); or a line of the check's verdict and summary, which is no diagnostic.
+struct PageMessage {
+  std::string program;
+  std::optional<Diagnostic> diagnostic;
+  std::string info;  // the verdict or the summary, when there is no diagnostic
+};
+
+/// The line a tool prints for `message`: "<program>: <file>:<line>: warning: <text>", or
+/// the line of the verdict or the summary.
+std::string shown_text(const PageMessage& message);
 
 /// A slot of the library, or the list line that would fill it.
 struct SlotState {
@@ -25,19 +39,19 @@ struct SlotState {
   bool packed = false;
   DirectoryEntry entry;
   std::string text;
-  std::vector<std::string> build_messages;   // songpack's, about this slot's line
-  std::vector<std::string> check_messages;   // songlib check's, about this slot
-  std::vector<std::string> import_messages;  // songlib import's, about the song it wrote
+  std::vector<PageMessage> build_messages;   // the packing's, about this slot's song
+  std::vector<PageMessage> check_messages;   // the check's, about this slot
+  std::vector<PageMessage> import_messages;  // the import's, about the song it wrote
 };
 
 struct SessionState {
   int build_status = EXIT_OK;
-  std::vector<std::string> build_messages;  // songpack's about the whole run
+  std::vector<PageMessage> build_messages;  // the packing's, about the whole run
   /// The library, when the build wrote one.
   std::optional<std::string> library;
   LibraryCheck check;
   int check_status = 0;
-  std::vector<std::string> check_messages;  // songlib check's about the whole library
+  std::vector<PageMessage> check_messages;  // the check's, about the whole library
   std::vector<SlotState> slots;
 };
 
@@ -52,15 +66,11 @@ class WebSession {
   /// The state of the last refresh().
   const SessionState& state() const { return state_; }
 
-  /// Runs `songlib` with `args` in the workspace's folder. Returns its exit status; what it
-  /// printed is in `*out` and `*err`.
-  int run_songlib_here(const std::vector<std::string>& args, std::string* out, std::string* err);
-
   /// The library's C header, as `songlib header --progmem` writes it, into `*text`; or false
-  /// with songlib's message in `*problem`.
+  /// with the reason in `*problem`.
   bool c_header(std::string* text, std::string* problem);
   /// A WAV of the song in `slot`, as `songlib render` writes it, into `*wav`; or false with
-  /// songlib's message in `*problem`.
+  /// the reason in `*problem`.
   bool render(size_t slot, std::string* wav, std::string* problem);
 
   /// The options the page packs with: songpack's, but for the key wait.

@@ -1,6 +1,6 @@
 // The songs the page holds: a data folder with its song list, in memory, laid out as
 // songpack finds it on the disk (data/!flist and the sources it names), so that the build
-// runs on it unchanged.
+// runs on it unchanged. The list is read and written as songlist/ reads and writes it.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/diagnostic.h"
 #include "io/memory_file_system.h"
 
 namespace songpack {
@@ -42,17 +43,13 @@ class Workspace {
 
   /// What the import said about the song it wrote for `list_line`, to show beside its slot;
   /// kept until another song is imported, or a header taken in, under that name.
-  void set_import_messages(const std::string& list_line, std::vector<std::string> messages);
+  void set_import_messages(const std::string& list_line, std::vector<Diagnostic> messages);
   /// The messages set for `list_line`; none when there are none.
-  std::vector<std::string> import_messages(const std::string& list_line) const;
+  std::vector<Diagnostic> import_messages(const std::string& list_line) const;
 
  private:
-  void write_list(const std::vector<std::string>& lines, const std::string& line_end);
-  /// The line end the list uses.
-  std::string list_line_end();
-
   MemoryFileSystem files_;
-  std::map<std::string, std::vector<std::string>> import_messages_;
+  std::map<std::string, std::vector<Diagnostic>> import_messages_;
 };
 
 }  // namespace songpack

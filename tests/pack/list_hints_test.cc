@@ -66,7 +66,7 @@ TEST(ListHintsTest, AMissingListIsLookedForWhereItBelongs) {
     for (const std::string& path : c.files) files.create(path, "");
     FakeConsole console;
     BuildOptions options;
-    BuildReport report(console, options);
+    BuildReport report(console, options, nullptr);
     hint_missing_list(files, c.list_path, report);
     EXPECT_EQ(console.messages_,
               c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note})

@@ -17,8 +17,14 @@ std::string midi_of(const std::string& text) {
   return midi::song_file(parse.song);
 }
 
-bool any_starts_with(const std::vector<std::string>& lines, const std::string& start) {
-  for (const std::string& line : lines) {
+std::vector<std::string> texts(const std::vector<PageMessage>& messages) {
+  std::vector<std::string> lines;
+  for (const PageMessage& message : messages) lines.push_back(shown_text(message));
+  return lines;
+}
+
+bool any_starts_with(const std::vector<PageMessage>& messages, const std::string& start) {
+  for (const std::string& line : texts(messages)) {
     if (line.rfind(start, 0) == 0) return true;
   }
   return false;
@@ -30,7 +36,7 @@ TEST(ImportedSongsTest, AMidiFileBecomesASlotWithTheImportsFiguresBesideIt) {
   IntakeReport report =
       take_in(session.workspace(), {{"songs/minuet.mid", midi_of(song)}}, IntakeKind::Any);
   ASSERT_EQ(report.messages.size(), 1u);
-  EXPECT_EQ(report.messages[0].text, "songs/minuet.mid: 1 song listed");
+  EXPECT_EQ(intake_text(report.messages[0]), "songs/minuet.mid: 1 song listed");
   EXPECT_FALSE(report.messages[0].problem);
   EXPECT_EQ(session.workspace().list_lines(), (std::vector<std::string>{"minuet.h"}));
   const std::string* header = session.workspace().files().find("data/minuet.h");
@@ -42,7 +48,7 @@ TEST(ImportedSongsTest, AMidiFileBecomesASlotWithTheImportsFiguresBesideIt) {
   ASSERT_EQ(state.slots.size(), 1u);
   // The same notes, in the portable form's own choice of default duration.
   EXPECT_EQ(state.slots[0].text, "minuet:d=4,o=5,b=125:d,8g,8a,8b,8c6,d6,g,g");
-  const std::vector<std::string>& said = state.slots[0].import_messages;
+  const std::vector<PageMessage>& said = state.slots[0].import_messages;
   EXPECT_TRUE(any_starts_with(said, "songlib: songs/minuet.mid: note: took track 1 \"minuet\""));
   EXPECT_TRUE(any_starts_with(
       said, "songlib: songs/minuet.mid: note: 8 notes in, 8 out and 0 pauses; b=125"));
@@ -70,10 +76,12 @@ TEST(ImportedSongsTest, WhatDoesNotFitTheLibraryIsNotTakenIn) {
   EXPECT_EQ(workspace.list_lines().size(), 95u);
   EXPECT_EQ(workspace.files().find("data/one.h"), nullptr);
   ASSERT_EQ(said.size(), 2u);
-  EXPECT_EQ(said[0].text,
+  EXPECT_EQ(intake_text(said[0]),
             "songlib: two.txt:2: the song list would hold 97 songs: a library has 96 slots");
+  ASSERT_TRUE(said[0].diagnostic);
+  EXPECT_EQ(said[0].diagnostic->line, 2u);
   EXPECT_TRUE(said[0].problem);
-  EXPECT_EQ(said[1].text, "two.txt: 0 songs listed: the songs do not fit the library");
+  EXPECT_EQ(intake_text(said[1]), "two.txt: 0 songs listed: the songs do not fit the library");
   EXPECT_TRUE(said[1].problem);
 }
 
@@ -96,7 +104,7 @@ TEST(ImportedSongsTest, ThePortableNotesOfASlotAreAmongItsNotes) {
                                   "const char s[] PROGMEM =\n\"odd:d=4,o=5,b=123:c.6\";\n");
   const SessionState& state = session.refresh();
   ASSERT_EQ(state.slots.size(), 1u);
-  EXPECT_EQ(state.slots[0].check_messages,
+  EXPECT_EQ(texts(state.slots[0].check_messages),
             (std::vector<std::string>{
                 "note: slot 0: byte 12: b=123 is no classic tempo (the nearest is 125) "
                 "[tempo-not-classic]",

@@ -9,9 +9,15 @@ namespace {
 
 const std::string SONG = "const char s[] PROGMEM =\n\"tune:d=4,o=5,b=100:c\";\n";
 
+std::vector<std::string> texts(const std::vector<PageMessage>& messages) {
+  std::vector<std::string> all;
+  for (const PageMessage& message : messages) all.push_back(shown_text(message));
+  return all;
+}
+
 std::vector<std::string> texts(const std::vector<IntakeMessage>& messages) {
   std::vector<std::string> all;
-  for (const IntakeMessage& message : messages) all.push_back(message.text);
+  for (const IntakeMessage& message : messages) all.push_back(intake_text(message));
   return all;
 }
 
@@ -69,10 +75,11 @@ TEST(SongIntakeTest, RingTonesAreImportedWithWhatTheImportSaidBesideTheirSlots) 
             (std::vector<std::string>{"tune_one.h", "tune_one-2.h", "blanks.h"}));
   ASSERT_EQ(report.messages.size(), 2u);
   EXPECT_TRUE(report.messages[0].problem);
-  EXPECT_EQ(
-      report.messages[0].text.rfind("songlib: tones.rtttl:3:13: not in ring tone notation", 0), 0u)
-      << report.messages[0].text;
-  EXPECT_EQ(report.messages[1].text, "tones.rtttl: 3 songs listed, 1 line left out");
+  EXPECT_EQ(intake_text(report.messages[0])
+                .rfind("songlib: tones.rtttl:3:13: not in ring tone notation", 0),
+            0u)
+      << intake_text(report.messages[0]);
+  EXPECT_EQ(intake_text(report.messages[1]), "tones.rtttl: 3 songs listed, 1 line left out");
   EXPECT_EQ(report.songs_listed, 3u);
 
   const SessionState& state = session.refresh();
@@ -85,14 +92,14 @@ TEST(SongIntakeTest, RingTonesAreImportedWithWhatTheImportSaidBesideTheirSlots) 
   EXPECT_EQ(state.slots[2].text, "blanks:d=4,o=5,b=100:a,b");
   for (const SlotState& slot : state.slots) {
     EXPECT_TRUE(slot.build_messages.empty());
-    EXPECT_TRUE(slot.check_messages.empty()) << slot.check_messages[0];
+    EXPECT_TRUE(slot.check_messages.empty()) << shown_text(slot.check_messages[0]);
   }
   EXPECT_EQ(
-      state.slots[0].import_messages,
+      texts(state.slots[0].import_messages),
       (std::vector<std::string>{
           "songlib: tones.rtttl:1:1: warning: b=120 became b=125: the song plays 4% faster"}));
   EXPECT_TRUE(state.slots[1].import_messages.empty());
-  EXPECT_EQ(state.slots[2].import_messages,
+  EXPECT_EQ(texts(state.slots[2].import_messages),
             (std::vector<std::string>{"songlib: tones.rtttl:4:1: note: 9 blanks left out"}));
 }
 

@@ -38,21 +38,23 @@ std::vector<IncomingFile> picked_folder(const std::string& folder, const std::st
   return files;
 }
 
+void add_texts(const std::vector<PageMessage>& messages, std::vector<std::string>* lines) {
+  for (const PageMessage& message : messages) lines->push_back(shown_text(message));
+}
+
 // Everything the page says about a run, as one list: songpack's messages, slot by slot.
 std::vector<std::string> all_build_messages(const SessionState& state) {
-  std::vector<std::string> all = state.build_messages;
-  for (const SlotState& slot : state.slots) {
-    all.insert(all.end(), slot.build_messages.begin(), slot.build_messages.end());
-  }
+  std::vector<std::string> all;
+  add_texts(state.build_messages, &all);
+  for (const SlotState& slot : state.slots) add_texts(slot.build_messages, &all);
   std::sort(all.begin(), all.end());
   return all;
 }
 
 std::vector<std::string> all_check_lines(const SessionState& state) {
-  std::vector<std::string> all = state.check_messages;
-  for (const SlotState& slot : state.slots) {
-    all.insert(all.end(), slot.check_messages.begin(), slot.check_messages.end());
-  }
+  std::vector<std::string> all;
+  add_texts(state.check_messages, &all);
+  for (const SlotState& slot : state.slots) add_texts(slot.check_messages, &all);
   std::sort(all.begin(), all.end());
   return all;
 }
@@ -93,9 +95,13 @@ TEST_P(WebSessionTest, PacksTheLibrarySongpackWrites) {
 TEST_P(WebSessionTest, SaysWhatSongpackSaysEachBesideItsSlot) {
   EXPECT_EQ(all_build_messages(session_.state()), sorted(lines_of(songpack_.err)));
   for (const SlotState& slot : session_.state().slots) {
-    for (const std::string& message : slot.build_messages) {
-      EXPECT_EQ(message.find("songpack: " + slot.source_path + ":"), 0u)
-          << "slot " << slot.slot << ": " << message;
+    for (const PageMessage& message : slot.build_messages) {
+      const std::string shown = shown_text(message);
+      ASSERT_TRUE(message.diagnostic) << shown;
+      EXPECT_EQ(message.diagnostic->slot, slot.slot) << shown;
+      EXPECT_TRUE(shown.find("songpack: " + slot.source_path + ":") == 0 ||
+                  shown.find("songpack: data/!flist: line " + std::to_string(slot.slot + 1)) == 0)
+          << "slot " << slot.slot << ": " << shown;
     }
   }
 }
@@ -118,7 +124,7 @@ TEST_P(WebSessionTest, WritesTheHeaderAndRendersAsSonglibDoes) {
     if (rendered) {
       EXPECT_EQ(wav, dir_.read("song.wav")) << "slot " << slot.slot;
     } else {
-      EXPECT_EQ(problem, render.err) << "slot " << slot.slot;
+      EXPECT_EQ(problem + "\n", render.err) << "slot " << slot.slot;
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "cli/render_limits.h"
+#include "render/render_limits.h"
 
 #include <cmath>
 #include <cstdio>
