@@ -22,11 +22,11 @@ std::string lowered(std::string text) {
   return text;
 }
 
-// A warning on list line `line_number`, from 1: "data/!flist:3: warning: what".
+// A warning on list line `line_number`, from 1: "data/!flist:3: warning: what". It is about
+// the list, which names the song wrongly, more than about the song: it carries no slot.
 void warn_on_line(BuildContext& build, size_t line_number, const std::string& what,
                   const char* rule) {
-  build.report.warn(
-      {Severity::Warning, build.options.list_path, line_number, 0, what, rule, line_number - 1});
+  build.report.warn({Severity::Warning, build.options.list_path, line_number, 0, what, rule});
 }
 
 // The blanks and tabs at the end of a line, in words: "a blank", "2 tabs", "3 blanks and tabs".

@@ -359,5 +359,34 @@ TEST_F(BuildDriverTest, AListInAnotherEncodingIsWarnedAbout) {
   }
 }
 
+// What the console shows and what a caller keeps are one: each kept message, printed, is a
+// line the console got, and a message about a song carries its slot.
+TEST_F(BuildDriverTest, MessagesAreKeptAsDataWithTheirSlots) {
+  song("a.h", "a:d=4,o=5,b=125:c");
+  fs_.create("data/b.h", "const char s[] PROGMEM = \"b:d=4:c\";\n");
+  list("a.h\nb.h\nmissing.h\n");
+  std::vector<Diagnostic> kept;
+  EXPECT_EQ(build_library(fs_, console_, BuildOptions(), &kept), EXIT_FAILED);
+  std::vector<std::string> printed;
+  for (const Diagnostic& diagnostic : kept) printed.push_back(format_diagnostic(diagnostic));
+  EXPECT_EQ(printed, console_.messages_);
+  ASSERT_EQ(kept.size(), 4u) << ::testing::PrintToString(printed);
+  EXPECT_EQ(kept[0].severity, Severity::Warning);
+  EXPECT_EQ(kept[0].file, "data/b.h");
+  EXPECT_EQ(kept[0].line, 1u);
+  EXPECT_EQ(kept[0].rule, "quotes-on-marker-line");
+  EXPECT_EQ(kept[0].slot, std::optional<size_t>(1));
+  EXPECT_EQ(kept[1].rule, "empty-text");
+  EXPECT_EQ(kept[2].severity, Severity::Error);
+  EXPECT_EQ(kept[2].file, "data/missing.h");
+  EXPECT_EQ(kept[2].slot, std::optional<size_t>(2));
+  EXPECT_EQ(printed[2],
+            "data/missing.h: cannot open: No such file or directory; packed as an "
+            "empty song");
+  // The closing count is about the whole run.
+  EXPECT_EQ(kept[3].slot, std::nullopt);
+  EXPECT_EQ(printed[3], "warning: 1 of 3 songs may not be what you meant");
+}
+
 }  // namespace
 }  // namespace songpack
