@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "csource/reading_support.h"
+
 namespace songpack {
 namespace {
 
@@ -34,37 +36,20 @@ struct Reading {
   std::vector<std::string> errors;
 };
 
-std::vector<std::string> shown(const std::vector<LineMessage>& messages) {
-  std::vector<std::string> text;
-  for (const LineMessage& m : messages) text.push_back(std::to_string(m.line) + ": " + m.message);
-  return text;
-}
-
-std::vector<MacroOption> options_of(const std::vector<std::string>& arguments) {
-  std::vector<MacroOption> options;
-  for (const std::string& argument : arguments) {
-    MacroOption option;
-    std::string error;
-    EXPECT_TRUE(parse_macro_option(argument[1], argument.substr(2), &option, &error)) << error;
-    options.push_back(option);
-  }
-  return options;
-}
-
 Reading read(const std::string& source, size_t chunk, const std::vector<MacroOption>& options) {
   Tokens tokens;
   CSourceReader reader(tokens, options);
   tokens.lexer = &reader.lexer();
   for (size_t at = 0; at < source.size(); at += chunk) reader.feed(source.substr(at, chunk));
   reader.finish();
-  return {tokens.log, shown(reader.warnings()), shown(reader.errors())};
+  return {tokens.log, message_lines(reader.warnings()), message_lines(reader.errors())};
 }
 
 // Each case is read in chunks of every size that cuts it differently.
 Reading read_every_way(const std::string& source, const std::vector<std::string>& options = {}) {
-  Reading whole = read(source, source.size() + 1, options_of(options));
+  Reading whole = read(source, source.size() + 1, macro_options(options));
   for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{7}}) {
-    Reading cut = read(source, chunk, options_of(options));
+    Reading cut = read(source, chunk, macro_options(options));
     EXPECT_EQ(cut.tokens, whole.tokens) << "chunk " << chunk << ":\n" << source;
     EXPECT_EQ(cut.warnings, whole.warnings) << "chunk " << chunk << ":\n" << source;
     EXPECT_EQ(cut.errors, whole.errors) << "chunk " << chunk << ":\n" << source;
@@ -133,7 +118,7 @@ TEST(CSourceReaderTest, WarningsAndErrorsOnTheLinesAnEditorShows) {
   Tokens tokens;
   CSourceReader reader(tokens, {{MacroOption::Action::Define, "F(x"}});
   reader.finish();
-  EXPECT_EQ(shown(reader.errors()),
+  EXPECT_EQ(message_lines(reader.errors()),
             std::vector<std::string>{"0: -D or -U F(x: missing ')' in the parameter list of F"});
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "csource/conditional_reader.h"
+#include "csource/reading_support.h"
 #include "gcc_tool.h"
 
 namespace songpack {
@@ -212,14 +213,7 @@ Markers read_by_gcc(const TempDir& dir, const std::string& source,
 }
 
 Markers read_by_reader(const std::string& source, const std::vector<std::string>& arguments) {
-  std::vector<MacroOption> options;
-  for (const std::string& argument : arguments) {
-    MacroOption option;
-    std::string error;
-    EXPECT_TRUE(parse_macro_option(argument[1], argument.substr(2), &option, &error)) << error;
-    options.push_back(option);
-  }
-  ConditionalReader reader(options);
+  ConditionalReader reader(macro_options(arguments));
   Markers markers;
   std::istringstream lines(source);
   std::string line;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "csource/reading_support.h"
+
 namespace songpack {
 namespace {
 
@@ -15,26 +17,9 @@ struct Reading {
   std::vector<std::string> errors;
 };
 
-std::vector<std::string> shown(const std::vector<LineMessage>& messages) {
-  std::vector<std::string> text;
-  for (const LineMessage& m : messages) text.push_back(std::to_string(m.line) + ": " + m.message);
-  return text;
-}
-
-std::vector<MacroOption> options_of(const std::vector<std::string>& arguments) {
-  std::vector<MacroOption> options;
-  for (const std::string& argument : arguments) {
-    MacroOption option;
-    std::string error;
-    EXPECT_TRUE(parse_macro_option(argument[1], argument.substr(2), &option, &error)) << error;
-    options.push_back(option);
-  }
-  return options;
-}
-
 // Reads a source whose preprocessor lines start with '#' and whose other lines are code.
 Reading read(const std::string& source, const std::vector<std::string>& options = {}) {
-  ConditionalReader reader(options_of(options));
+  ConditionalReader reader(macro_options(options));
   Reading reading;
   std::istringstream lines(source);
   std::string line;
@@ -48,8 +33,8 @@ Reading read(const std::string& source, const std::vector<std::string>& options 
     }
   }
   reader.finish();
-  reading.warnings = shown(reader.warnings());
-  reading.errors = shown(reader.errors());
+  reading.warnings = message_lines(reader.warnings());
+  reading.errors = message_lines(reader.errors());
   return reading;
 }
 
@@ -142,7 +127,7 @@ TEST(ConditionalReaderTest, Errors) {
 
 TEST(ConditionalReaderTest, OptionsThatNameNoMacro) {
   ConditionalReader reader({{MacroOption::Action::Define, "3 x"}});
-  EXPECT_EQ(shown(reader.errors()),
+  EXPECT_EQ(message_lines(reader.errors()),
             Lines{"0: -D or -U 3 x: macro names must be identifiers, not \"3\""});
 }
 
@@ -282,7 +267,7 @@ TEST(ConditionalReaderTest, WarningsAtTheEnd) {
   reader.directive("#ifndef B", 2);
   reader.finish();
   EXPECT_EQ(reader.warnings().size(), 1u);
-  EXPECT_EQ(shown(reader.errors()), Lines{"2: #ifndef without #endif"});
+  EXPECT_EQ(message_lines(reader.errors()), Lines{"2: #ifndef without #endif"});
 }
 
 // What the lexer hands over: the spliced text of a preprocessor line, in which a block
@@ -301,7 +286,7 @@ TEST(ConditionalReaderTest, DirectiveText) {
   reader.directive("#include \"a.h\"", 7);
   EXPECT_TRUE(reader.includes_seen());
   reader.finish();
-  EXPECT_EQ(shown(reader.errors()), Lines{});
+  EXPECT_EQ(message_lines(reader.errors()), Lines{});
 }
 
 }  // namespace
