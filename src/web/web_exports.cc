@@ -6,12 +6,14 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "version.h"
 #include "web/page_json.h"
 #include "web/song_intake.h"
 #include "web/web_session.h"
+#include "web/workspace_snapshot.h"
 
 namespace {
 
@@ -60,8 +62,10 @@ EMSCRIPTEN_KEEPALIVE void songlib_stage(const char* path, const char* data, size
 EMSCRIPTEN_KEEPALIVE const char* songlib_take_in(int kind) {
   const auto intake_kind =
       kind >= 0 && kind <= 4 ? static_cast<songpack::IntakeKind>(kind) : songpack::IntakeKind::Any;
-  songpack::IntakeReport report = songpack::take_in(session().workspace(), staged(), intake_kind);
+  // Out of the stage first: should the engine stop on them, none is taken in with the next.
+  const std::vector<songpack::IncomingFile> files = std::move(staged());
   staged().clear();
+  songpack::IntakeReport report = songpack::take_in(session().workspace(), files, intake_kind);
   session().refresh();
   return answer(songpack::intake_json(report));
 }
@@ -112,6 +116,21 @@ EMSCRIPTEN_KEEPALIVE const char* songlib_header() {
 EMSCRIPTEN_KEEPALIVE const char* songlib_render(int slot) {
   if (slot < 0) slot = INT_MAX;  // no such slot
   return answer(songpack::wav_download(session(), static_cast<size_t>(slot), &bytes()));
+}
+
+/// The workspace's snapshot (workspace_snapshot.h) into songlib_bytes(); returns its size.
+EMSCRIPTEN_KEEPALIVE size_t songlib_workspace() {
+  bytes() = songpack::workspace_snapshot(session().workspace());
+  return bytes().size();
+}
+
+/// Puts a snapshot of songlib_workspace() in place of the workspace and packs anew. Returns
+/// 1, or 0 when the bytes are no snapshot and the workspace is as it was.
+EMSCRIPTEN_KEEPALIVE int songlib_restore(const char* data, size_t size) {
+  const bool restored =
+      songpack::restore_workspace(std::string_view(data, size), &session().workspace());
+  session().refresh();
+  return restored ? 1 : 0;
 }
 
 /// The version of the tools the engine is built of.

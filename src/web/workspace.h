@@ -16,6 +16,7 @@ namespace songpack {
 class Workspace {
  public:
   MemoryFileSystem& files() { return files_; }
+  const MemoryFileSystem& files() const { return files_; }
 
   /// The lines of the song list as the build reads them; none when there is no list.
   std::vector<std::string> list_lines();
@@ -46,6 +47,10 @@ class Workspace {
   void set_import_messages(const std::string& list_line, std::vector<Diagnostic> messages);
   /// The messages set for `list_line`; none when there are none.
   std::vector<Diagnostic> import_messages(const std::string& list_line) const;
+  /// Every list line's messages.
+  const std::map<std::string, std::vector<Diagnostic>>& all_import_messages() const {
+    return import_messages_;
+  }
 
  private:
   MemoryFileSystem files_;
