@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Measures the page for browsers: its size with its WebAssembly, how long after the start of
-its load it is usable (the engine loaded and the empty library drawn), and how long taking in a
-folder takes, from the files handed over to the slots drawn; in headless Chromium, from file://,
-a fresh profile for each load.
+its load it is usable (the engine loaded and the empty library drawn), how long taking in a
+folder takes, from the files handed over to the slots drawn, and how long a MIDI file of 16 MiB
+(5.6 million notes) takes to be told about, with the engine's memory after it; in headless
+Chromium, from file://, a fresh profile for each load.
 
 usage: web.py PAGE_DIR SOURCE_DIR [REPEATS]"""
 import os
@@ -17,6 +18,8 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.support.ui import WebDriverWait
 
 FOLDERS = ["examples/classics", "tests/styles"]
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests/web"))
+from page_test import midi_of_notes  # noqa: E402
 
 
 def chromium(profile):
@@ -32,8 +35,9 @@ def chromium(profile):
                                             "/usr/bin/chromedriver"), options=options)
 
 
-def one_load(page, source):
-    """Milliseconds to usable, and to take in each folder."""
+def one_load(page, source, huge):
+    """Milliseconds to usable, and to take in each folder; milliseconds to the message about
+    `huge` and the bytes of the engine's memory then."""
     profile = tempfile.mkdtemp(prefix="songpack-web-bench-")
     driver = chromium(profile)
     try:
@@ -52,7 +56,16 @@ def one_load(page, source):
             taken.append(driver.execute_script(
                 "const all = performance.getEntriesByName('songlib-take-in');"
                 "return all[all.length - 1].duration"))
-        return usable, taken
+        driver.find_element("id", "pick-midi").send_keys(str(huge))
+        WebDriverWait(driver, 120).until(lambda d: d.execute_script(
+            "return document.getElementById('intake-messages').textContent.includes('huge.mid:')"
+            " && !document.getElementById('pick-midi').disabled"))
+        told = driver.execute_script(
+            "const all = performance.getEntriesByName('songlib-take-in');"
+            "return [all[all.length - 1].duration,"
+            " window.songlibPage.engine().HEAPU8.length,"
+            " document.getElementById('intake-messages').textContent]")
+        return usable, taken, told
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
@@ -69,12 +82,23 @@ def main():
     print("page %s: %d bytes (%.0f KB)" % (folder, total, total / 1000))
     for path in files:
         print("  %-20s %8d bytes" % (path.name, path.stat().st_size))
-    loads = [one_load(folder / "index.html", source) for _ in range(repeats)]
+    huge = pathlib.Path(tempfile.mkdtemp(prefix="songpack-web-bench-")) / "huge.mid"
+    huge.write_bytes(midi_of_notes(0, size_limit=16 * 1024 * 1024))
+    try:
+        loads = [one_load(folder / "index.html", source, huge) for _ in range(repeats)]
+    finally:
+        shutil.rmtree(huge.parent, ignore_errors=True)
     usable = statistics.median(load[0] for load in loads)
     print("usable after %.0f ms (median of %d loads, fresh profile each; fastest %.0f, slowest %.0f)"
           % (usable, repeats, min(l[0] for l in loads), max(l[0] for l in loads)))
     for i, name in enumerate(FOLDERS):
         print("taking in %s/data: %.1f ms (median)" % (name, statistics.median(l[1][i] for l in loads)))
+    told = [load[2] for load in loads]
+    print("a MIDI file of 16 MiB, 5.6 million notes: told after %.0f ms (median; fastest %.0f,"
+          " slowest %.0f), the engine's memory then %.0f MB at most: %s"
+          % (statistics.median(t[0] for t in told),
+             min(t[0] for t in told), max(t[0] for t in told), max(t[1] for t in told) / 1e6,
+             told[-1][2]))
 
 
 if __name__ == "__main__":

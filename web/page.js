@@ -13,6 +13,8 @@
   const EDIT_PAUSE_MS = 150;
 
   let engine = null;
+  let saved = null;     // the workspace as the last change left it, to start an engine anew from
+  let starting = null;  // the start of a new engine, when the last one stopped
   let state = null;
   let selected = -1;  // the slot shown below the list
   let playing = null;  // {context, source, start, notes, slot, frame}
@@ -24,13 +26,30 @@
 
   // ---- The engine's calls ----
 
-  function withBytes(bytes, use) {
-    const at = engine._malloc(Math.max(bytes.length, 1));
-    engine.HEAPU8.set(bytes, at);
+  // The engine stopped: it aborted (out of memory, most likely) or trapped, or had no memory
+  // for what the page handed it. What it held is lost with it.
+  class EngineStopped extends Error {}
+
+  function stopped(error) {
+    return error instanceof EngineStopped || error instanceof WebAssembly.RuntimeError ||
+      error instanceof RangeError;
+  }
+
+  // Why the engine stopped, in a few words.
+  function stopReason(error) {
+    const said = String(error && error.message || error).replace(/\. Build with .*$/, '');
+    return said === 'Aborted()' ? 'it ran out of memory, most likely' : said;
+  }
+
+  function withBytes(bytes, use, into = engine) {
+    const at = into._malloc(Math.max(bytes.length, 1));
+    // With its memory grown to the most it may have, the engine's malloc gives 0.
+    if (!at) throw new EngineStopped('no memory for ' + bytes.length + ' bytes');
+    into.HEAPU8.set(bytes, at);
     try {
       return use(at, bytes.length);
     } finally {
-      engine._free(at);
+      into._free(at);
     }
   }
 
@@ -48,22 +67,143 @@
     return engine.HEAPU8.slice(at, at + engine._songlib_bytes_size());
   }
 
+  // Keeps the workspace as it is now: what a new engine starts from.
+  function keep() {
+    engine._songlib_workspace();
+    saved = engineBytes();
+  }
+
+  // An engine holding the snapshot `snapshot`, or nothing, drawn as the page's engine.
+  async function startEngine(snapshot) {
+    const next = await createSonglibEngine();
+    if (snapshot && !withBytes(snapshot, (at, size) => next._songlib_restore(at, size), next)) {
+      throw new EngineStopped('the songs could not be put back');
+    }
+    engine = next;
+    update(answer(engine._songlib_state()));
+    if (selected >= 0) showSong(true);
+  }
+
+  // Starts a new engine in place of one that stopped `why` ("taking in x.mid"), with the files
+  // and messages of the last snapshot: the page goes on with the slots it had. Should that
+  // fail too, the new engine starts empty.
+  function restart(why, error) {
+    if (starting) return starting;
+    engine = null;
+    stop();
+    setPickers(false);
+    const said = 'The engine stopped ' + why + ' (' + stopReason(error) + ')';
+    $('engine-status').textContent = said + '; starting it again with the songs it had…';
+    starting = (async () => {
+      try {
+        await startEngine(saved);
+        $('engine-status').textContent = ready() + ' ' + said + ' and was started again with the songs it had.';
+      } catch (e) {
+        engine = null;
+        saved = null;
+        selected = -1;
+        try {
+          await startEngine(null);
+        } catch (again) {
+          engine = null;
+          $('engine-status').textContent = said + ' and did not start again: ' + again;
+          return;
+        }
+        $('engine-status').textContent = ready() + ' ' + said + ' and was started again without the songs ' +
+          'it had (' + stopReason(e) + ').';
+      }
+      setPickers(true);
+    })().finally(() => {
+      starting = null;
+    });
+    return starting;
+  }
+
+  // Does `work`, which calls the engine; should the engine stop, starts it anew. While a new
+  // engine starts, there is none to call.
+  function guard(work, why) {
+    if (!engine) return undefined;
+    try {
+      return work();
+    } catch (e) {
+      if (!stopped(e)) throw e;
+      restart(why, e);
+      return undefined;
+    }
+  }
+
+  function setPickers(enabled) {
+    for (const picker of document.querySelectorAll('input[type=file]')) picker.disabled = !enabled;
+  }
+
+  function ready() {
+    return 'songpack ' + engine.UTF8ToString(engine._songlib_version()) + ', running in this browser.';
+  }
+
   // ---- Taking files in ----
 
   async function takeIn(files, kind) {
-    if (!engine || !files.length) return;
+    if (!files.length) return;
+    if (starting) await starting;
+    if (!engine) return;
     performance.mark('songlib-take-in-start');
-    for (const {path, file} of files) {
-      const bytes = new Uint8Array(await file.arrayBuffer());
+    const read = [];
+    for (const {path, file} of files) read.push({path, bytes: new Uint8Array(await file.arrayBuffer())});
+    let messages;
+    try {
+      messages = intake(read, kind);
+    } catch (e) {
+      if (!stopped(e)) throw e;
+      messages = await intakeAfterStop(read, kind, e);
+    }
+    showMessages($('intake-messages'), messages);
+    guard(() => {
+      update(answer(engine._songlib_state()));
+      // The editor takes the source anew: a folder may have replaced the one it held.
+      if (state.slots.length) select(selected < 0 ? 0 : Math.min(selected, state.slots.length - 1));
+    }, 'drawing the slots');
+    // What a benchmark reads: from the files handed over to the slots drawn.
+    performance.measure('songlib-take-in', 'songlib-take-in-start');
+  }
+
+  // Hands `read` to the engine and takes them in; what the engine said of them.
+  function intake(read, kind) {
+    for (const {path, bytes} of read) {
       withText(path, (pathAt) => withBytes(bytes, (at, size) => engine._songlib_stage(pathAt, at, size)));
     }
     const report = answer(engine._songlib_take_in(kind));
-    showMessages($('intake-messages'), report.messages);
-    update(answer(engine._songlib_state()));
-    // The editor takes the source anew: a folder may have replaced the one it held.
-    if (state.slots.length) select(selected < 0 ? 0 : Math.min(selected, state.slots.length - 1));
-    // What a benchmark reads: from the files handed over to the slots drawn.
-    performance.measure('songlib-take-in', 'songlib-take-in-start');
+    keep();
+    return report.messages;
+  }
+
+  // The engine stopped on `read`: once it is started anew with the songs it had, each file is
+  // taken in on its own, so that one that stops it again is told apart from the others. A
+  // folder's files come in together, or not at all.
+  async function intakeAfterStop(read, kind, error) {
+    await restart('taking in ' + (read.length === 1 ? read[0].path : read.length + ' files'), error);
+    const list = read.find(({path}) => path.split('/').pop() === '!flist');
+    const folder = list && (kind === KIND.any || kind === KIND.folder);
+    if (folder || read.length === 1) return [leftOut(folder ? list.path : read[0].path, error)];
+    const messages = [];
+    for (const file of read.slice().sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0))) {
+      if (!engine) {
+        messages.push(leftOut(file.path, error));
+        continue;
+      }
+      try {
+        messages.push(...intake([file], kind));
+      } catch (e) {
+        if (!stopped(e)) throw e;
+        messages.push(leftOut(file.path, e));
+        await restart('taking in ' + file.path, e);
+      }
+    }
+    return messages;
+  }
+
+  function leftOut(path, error) {
+    return {text: path + ': left out: the engine stopped on it (' + stopReason(error) +
+      '); it was started again with the songs it had', kind: 'error'};
   }
 
   function pickedFiles(input) {
@@ -367,19 +507,14 @@
       if (!target) return;
       const slot = Number(target.dataset.slot);
       if (target.dataset.action === 'show') {
-        select(slot);
+        guard(() => select(slot), 'showing slot ' + slot);
       } else if (target.dataset.action === 'play') {
-        play(slot);
+        guard(() => play(slot), 'playing slot ' + slot);
       } else if (target.dataset.action === 'remove') {
-        stop();
-        if (selected >= slot && selected > 0) --selected;
-        update(answer(engine._songlib_remove_slot(slot)));
-        if (selected >= 0) showSong(true);
-        const next = $('slots').querySelector(`button[data-action="remove"][data-slot="${Math.min(slot, state.slots.length - 1)}"]`);
-        (next || $('clear-all')).focus();
+        guard(() => remove(slot), 'removing slot ' + slot);
       }
     });
-    $('play').addEventListener('click', () => play(selected));
+    $('play').addEventListener('click', () => guard(() => play(selected), 'playing slot ' + selected));
     $('stop').addEventListener('click', () => {
       stop();
       $('play').focus();
@@ -387,21 +522,23 @@
     document.addEventListener('keydown', (e) => {
       if (e.key === 'Escape' && playing) stop();
     });
-    $('download-library').addEventListener('click', () =>
-      download(answer(engine._songlib_library()), 'application/octet-stream', $('download-problem')));
-    $('download-header').addEventListener('click', () =>
-      download(answer(engine._songlib_header()), 'text/x-c', $('download-problem')));
-    $('download-wav').addEventListener('click', () => {
+    $('download-library').addEventListener('click', () => guard(() =>
+      download(answer(engine._songlib_library()), 'application/octet-stream', $('download-problem')),
+    'making songlib.dat'));
+    $('download-header').addEventListener('click', () => guard(() =>
+      download(answer(engine._songlib_header()), 'text/x-c', $('download-problem')), 'making songlib.h'));
+    $('download-wav').addEventListener('click', () => guard(() => {
       const {info} = render(selected);
       download(info, 'audio/wav', $('play-status'));
-    });
-    $('clear-all').addEventListener('click', () => {
+    }, 'rendering slot ' + selected));
+    $('clear-all').addEventListener('click', () => guard(() => {
       stop();
       selected = -1;
       update(answer(engine._songlib_clear()));
+      keep();
       showMessages($('intake-messages'), [{text: 'all songs removed', kind: 'info'}]);
       $('pick-headers').focus();
-    });
+    }, 'removing the songs'));
     $('source-editor').addEventListener('input', () => {
       clearTimeout(editTimer);
       editTimer = setTimeout(edit, EDIT_PAUSE_MS);
@@ -410,9 +547,22 @@
 
   function edit() {
     if (selected < 0) return;
+    guard(() => {
+      stop();
+      const bytes = encoder.encode($('source-editor').value);
+      update(withBytes(bytes, (at, size) => answer(engine._songlib_edit_source(selected, at, size))));
+      keep();
+    }, 'packing the edited source');
+  }
+
+  function remove(slot) {
     stop();
-    const bytes = encoder.encode($('source-editor').value);
-    update(withBytes(bytes, (at, size) => answer(engine._songlib_edit_source(selected, at, size))));
+    if (selected >= slot && selected > 0) --selected;
+    update(answer(engine._songlib_remove_slot(slot)));
+    keep();
+    if (selected >= 0) showSong(true);
+    const next = $('slots').querySelector(`button[data-action="remove"][data-slot="${Math.min(slot, state.slots.length - 1)}"]`);
+    (next || $('clear-all')).focus();
   }
 
   async function start() {
@@ -424,15 +574,16 @@
       return;
     }
     update(answer(engine._songlib_state()));
-    for (const picker of document.querySelectorAll('input[type=file]')) picker.disabled = false;
-    $('engine-status').textContent = 'songpack ' + engine.UTF8ToString(engine._songlib_version()) +
-      ', running in this browser.';
+    setPickers(true);
+    $('engine-status').textContent = ready();
     performance.mark('songlib-ready');
     document.body.dataset.ready = 'true';
     window.dispatchEvent(new Event('songlib-ready'));
   }
 
   // For the tests and the benchmark: the page's own ways of turning a WAV into sound.
-  window.songlibPage = {songBuffer, connectSong, render, state: () => state};
+  // The engine itself, for the tests that make it run out of memory and the benchmark
+  // that measures its memory.
+  window.songlibPage = {songBuffer, connectSong, render, state: () => state, engine: () => engine};
   start();
 })();

@@ -10,9 +10,11 @@ import base64
 import os
 import pathlib
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import wave
 
@@ -31,6 +33,29 @@ except ImportError:
 SKIP = 77
 WAIT_SECONDS = 60  # generous: the machine may be busy with other builds
 PAGE_DIR = SOURCE_DIR = SONGPACK = SONGLIB = SCREENSHOT = None
+MIB = 1024 * 1024
+# Takes all of the engine's memory but 2 MiB, which a MIDI file of 100,000 notes overruns
+# (the notes alone are 6 MB), so that taking it in stops the engine for real.
+TAKE_THE_ENGINES_MEMORY = """
+    const engine = window.songlibPage.engine();
+    const room = engine._malloc(2 << 20);
+    for (let size = 1 << 30; size >= 8; size >>= 1) while (engine._malloc(size)) {}
+    engine._free(room);
+    return engine.HEAPU8.length;"""
+
+
+def midi_of_notes(notes, size_limit=None):
+    """A format 0 MIDI file of `notes` notes, a tick apart, each a note on (running status:
+    3 bytes a note) that ends the one before on its key: as many notes as 16 MiB can hold, at
+    5.6 million. With `size_limit`, as many as fit in that many bytes."""
+    head = b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480)
+    end = b"\x00\xff\x2f\x00"
+    if size_limit:
+        notes = (size_limit - len(head) - 8 - len(end) - 1) // 3
+    cycle = b"".join(bytes([1, key, 64]) for key in range(36, 100))
+    whole, rest = divmod(notes - 1, 64)
+    track = b"\x00\x90\x3c\x40" + cycle * whole + cycle[:3 * rest] + end
+    return head + b"MTrk" + struct.pack(">I", len(track)) + track
 
 
 def chromium():
@@ -151,6 +176,36 @@ class PageTest(unittest.TestCase):
     def press(self, *keys):
         """Presses `keys` on whatever has the focus, as a keyboard does."""
         ActionChains(self.driver).send_keys(*keys).perform()
+
+    def intake_lines(self):
+        """The lines of what taking files in said, each with its kind."""
+        return [tuple(line) for line in self.script("""
+            return Array.from(document.querySelectorAll('#intake-messages li'),
+                              (line) => [line.textContent, line.className]);""")]
+
+    def slots_shown(self):
+        """Each slot's line and the messages beside it, and the library's summary."""
+        beside, general = self.page_messages()
+        titles = [title.text for title in self.driver.find_elements(By.CSS_SELECTOR, ".slot-title")]
+        return titles, beside, general, self.element("#library-summary").text
+
+    def wait_for_engine(self):
+        self.wait_for(lambda: not self.script("return document.getElementById('pick-midi').disabled"),
+                      "the engine to take files again")
+
+    def pick(self, picker, *paths):
+        self.element(picker).send_keys("\n".join(str(path) for path in paths))
+
+    def check_the_next_file_comes_in_alone(self, before):
+        """After a file was left out, the next one picked is taken in alone, into the slots
+        there were."""
+        header = self.work / "next.h"
+        header.write_text('const char s[] PROGMEM = "next:d=4,o=5,b=125:c,e,g";\n')
+        slot = len(before[0])
+        self.pick("#pick-headers", header)
+        self.wait_for(lambda: self.intake_lines() == [("next.h: listed as slot %d" % slot, "info")],
+                      "next.h to be taken in, alone")
+        self.assertEqual(self.slots_shown()[0], before[0] + ["%d next.h" % slot])
 
     def tab_to(self, wanted, limit=80):
         """Presses Tab until the focus is on `wanted` (as active() names it)."""
@@ -366,6 +421,68 @@ class PageTest(unittest.TestCase):
                         "outerHTML")[:80])
         finally:
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_a_midi_file_of_millions_of_notes_is_left_out_and_the_slots_stay(self):
+        """16 MiB of 5.6 million notes: a message beside the file, the slots as they were, and
+        the next file picked taken in alone."""
+        self.pick_folder(pathlib.Path(SOURCE_DIR) / "examples/classics")
+        before = self.slots_shown()
+        huge = self.work / "huge.mid"
+        huge.write_bytes(midi_of_notes(0, size_limit=16 * MIB))
+        self.assertGreater(huge.stat().st_size, 16 * MIB - 4)
+        started = time.monotonic()
+        self.pick("#pick-midi", huge)
+        self.wait_for(lambda: any(text.startswith("huge.mid: ") for text, _ in self.intake_lines()),
+                      "a message about huge.mid")
+        # How long it took is the benchmark's to measure (bench/web.py); this says it.
+        print("\nhuge.mid: told after %.1f s" % (time.monotonic() - started), file=sys.stderr)
+        self.wait_for_engine()
+        lines = self.intake_lines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertEqual(lines[0][1], "error", lines)
+        self.assertEqual(self.slots_shown(), before)
+        self.check_the_next_file_comes_in_alone(before)
+
+    def test_an_engine_that_stops_is_started_anew_with_the_slots_it_had(self):
+        self.pick_folder(pathlib.Path(SOURCE_DIR) / "examples/classics")
+        tones = self.work / "tones.txt"
+        tones.write_text("Tune One:d=4,o=5,b=120:c,e,g\ntune two:d=8,o=6,b=90:c,p,2e\n")
+        self.pick("#pick-tones", tones)
+        self.wait_for(lambda: self.intake_lines() == [("tones.txt: 2 songs listed", "info")],
+                      "the ring tones to be taken in")
+        before = self.slots_shown()
+        self.assertTrue(any(lines for _, lines in before[1]), "the import should say something")
+        library = self.downloaded("#download-library", "songlib.dat")
+
+        self.assertEqual(self.script(TAKE_THE_ENGINES_MEMORY), 2048 * MIB)
+        notes = self.work / "notes.mid"
+        notes.write_bytes(midi_of_notes(100000))
+        self.pick("#pick-midi", notes)
+        self.wait_for(lambda: self.intake_lines() == [
+            ("notes.mid: left out: the engine stopped on it (it ran out of memory, most likely); "
+             "it was started again with the songs it had", "error")], "a message about notes.mid")
+        self.wait_for_engine()
+        self.assertIn("The engine stopped taking in notes.mid (it ran out of memory, most likely) "
+                      "and was started again with the songs it had.",
+                      self.element("#engine-status").text)
+        # The new engine holds what the old one held: the same slots, messages and library.
+        self.assertEqual(self.slots_shown(), before)
+        self.assertEqual(self.downloaded("#download-library", "songlib.dat"), library)
+        self.check_the_next_file_comes_in_alone(before)
+
+    def test_files_picked_together_come_in_one_by_one_once_the_engine_stopped_on_them(self):
+        self.assertEqual(self.script(TAKE_THE_ENGINES_MEMORY), 2048 * MIB)
+        for name, count in [("b.mid", 100000), ("a.mid", 50)]:
+            (self.work / name).write_bytes(midi_of_notes(count))
+        self.pick("#pick-midi", self.work / "b.mid", self.work / "a.mid")
+        # The new engine has the memory for each: each is taken in, in the order of their names.
+        self.wait_for(lambda: [text for text, _ in self.intake_lines()
+                               if text.endswith("listed")] == ["a.mid: 1 song listed",
+                                                               "b.mid: 1 song listed"],
+                      "both files to be taken in")
+        self.wait_for_engine()
+        self.assertEqual(self.slots_shown()[0], ["0 a.h", "1 b.h"])
+        self.assertIn("The engine stopped taking in 2 files", self.element("#engine-status").text)
 
     def test_screenshot(self):
         if not SCREENSHOT:
