@@ -369,6 +369,14 @@
     showSong(true);
   }
 
+  // Show: the song comes into view with the focus on its title, from where the link after it
+  // leads to the editor. On a phone the song lies screens below the slot.
+  function show(slot) {
+    select(slot);
+    $('song').scrollIntoView({block: 'start'});
+    $('song-title').focus({preventScroll: true});
+  }
+
   // ---- Playing ----
 
   // The WAV's 16-bit samples as an AudioBuffer of the WAV's own rate.
@@ -507,13 +515,23 @@
       if (!target) return;
       const slot = Number(target.dataset.slot);
       if (target.dataset.action === 'show') {
-        guard(() => select(slot), 'showing slot ' + slot);
+        guard(() => show(slot), 'showing slot ' + slot);
       } else if (target.dataset.action === 'play') {
         guard(() => play(slot), 'playing slot ' + slot);
       } else if (target.dataset.action === 'remove') {
         guard(() => remove(slot), 'removing slot ' + slot);
       }
     });
+    // A skip link moves the focus itself: following a link to a fragment alone would not
+    // put the focus on an element that is not a control.
+    for (const link of document.querySelectorAll('a.skip')) {
+      link.addEventListener('click', (e) => {
+        e.preventDefault();
+        const target = $(link.getAttribute('href').slice(1));
+        target.scrollIntoView({block: 'nearest'});
+        target.focus({preventScroll: true});
+      });
+    }
     $('play').addEventListener('click', () => guard(() => play(selected), 'playing slot ' + selected));
     $('stop').addEventListener('click', () => {
       stop();

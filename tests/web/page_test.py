@@ -33,6 +33,7 @@ except ImportError:
 SKIP = 77
 WAIT_SECONDS = 60  # generous: the machine may be busy with other builds
 PAGE_DIR = SOURCE_DIR = SONGPACK = SONGLIB = SCREENSHOT = None
+PHONE = (390, 844)
 MIB = 1024 * 1024
 # Takes all of the engine's memory but 2 MiB, which a MIDI file of 100,000 notes overruns
 # (the notes alone are 6 MB), so that taking it in stops the engine for real.
@@ -206,6 +207,11 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda: self.intake_lines() == [("next.h: listed as slot %d" % slot, "info")],
                       "next.h to be taken in, alone")
         self.assertEqual(self.slots_shown()[0], before[0] + ["%d next.h" % slot])
+
+    def in_view(self, element_id):
+        return self.script("""
+            const box = document.getElementById(arguments[0]).getBoundingClientRect();
+            return box.top >= 0 && box.top < window.innerHeight && box.bottom > 0;""", element_id)
 
     def tab_to(self, wanted, limit=80):
         """Presses Tab until the focus is on `wanted` (as active() names it)."""
@@ -484,6 +490,48 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.slots_shown()[0], ["0 a.h", "1 b.h"])
         self.assertIn("The engine stopped taking in 2 files", self.element("#engine-status").text)
 
+    def test_show_and_a_skip_link_reach_the_editor_from_a_slot_in_three_presses(self):
+        """On a desk's screen and a phone's, by keyboard alone: Show brings the song into view
+        with the focus on it, and the link after its title leads to the editor."""
+        classics = pathlib.Path(SOURCE_DIR) / "examples/classics"
+        listed = (classics / "data/!flist").read_text().splitlines()
+        for phone in (False, True):
+            with self.subTest(phone=phone):
+                if phone:
+                    self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                        "width": PHONE[0], "height": PHONE[1], "deviceScaleFactor": 1,
+                        "mobile": True})
+                try:
+                    self.driver.refresh()
+                    self.wait_for(lambda: self.script("return document.body.dataset.ready") == "true",
+                                  "the engine to load")
+                    self.pick_folder(classics)
+                    # The first press from the top of the page skips the pickers.
+                    self.script("window.scrollTo(0, 0); document.activeElement.blur()")
+                    self.press(Keys.TAB)
+                    self.assertEqual(self.active(), "skip-to-slots")
+                    self.press(Keys.ENTER)
+                    self.assertEqual(self.active(), "slots-title")
+                    self.press(Keys.TAB)
+                    self.assertEqual(self.active(), "show 0")
+                    self.tab_to("show 3")
+
+                    self.press(Keys.ENTER)
+                    self.assertEqual(self.active(), "song-title")
+                    self.assertTrue(self.in_view("song-title"), "the song is out of view")
+                    self.assertTrue(self.element("#song-title").text.startswith("Slot 3: "))
+                    if phone and SCREENSHOT:
+                        self.driver.save_screenshot(phone_screenshot(SCREENSHOT))
+                    self.press(Keys.TAB)
+                    self.assertEqual(self.active(), "skip-to-editor")
+                    self.press(Keys.ENTER)
+                    self.assertEqual(self.active(), "source-editor")
+                    self.assertTrue(self.in_view("source-editor"), "the editor is out of view")
+                    self.assertEqual(self.element("#source-editor").get_property("value"),
+                                     (classics / "data" / listed[3]).read_text())
+                finally:
+                    self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
     def test_screenshot(self):
         if not SCREENSHOT:
             self.skipTest("no screenshot asked for")
@@ -497,6 +545,12 @@ class PageTest(unittest.TestCase):
         self.script("window.scrollTo(0, 0)")
         self.driver.save_screenshot(SCREENSHOT)
         self.element("#stop").click()
+
+
+def phone_screenshot(path):
+    """Where the phone's screenshot goes: beside the desk's, "-phone" added to its name."""
+    path = pathlib.Path(path)
+    return str(path.with_name(path.stem + "-phone" + path.suffix))
 
 
 if __name__ == "__main__":
