@@ -342,7 +342,9 @@ std::unique_ptr<Replacement> PosixFileSystem::create_replacement(const std::stri
     return make_in_place_output(resolved.path, std::move(file), refusal,
                                 descriptor_behind(resolved, info));
   }
-  if (!make_private_file(folder_of(resolved.path), resolved.path, true, &file, error)) {
+  // A file put where nothing stands is linked there unnamed, never renamed.
+  if (!make_private_file(folder_of(resolved.path), resolved.path, !options.keep_existing, &file,
+                         error)) {
     return nullptr;
   }
   return std::make_unique<PosixReplacement>(resolved.path, std::move(file), options);

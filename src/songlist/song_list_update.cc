@@ -65,9 +65,16 @@ Status SongListUpdate::read(SongListFile* list, std::vector<std::string>* folder
 }
 
 bool SongListUpdate::list_as_read() {
-  SongListFile now;
-  return read_song_list(files_, list_path_, &now).is_ok() && now.exists == list_.exists &&
-         now.bytes == list_.bytes;
+  int error = 0;
+  std::unique_ptr<File> file = files_.open_for_reading(host_path(list_path_), &error);
+  if (!file) return !list_.exists && error == ENOENT;
+  std::string bytes;
+  uint64_t size = 0;
+  const bool same = list_.exists &&
+                    read_head(*file, list_path_, list_.bytes.size() + 1, &bytes, &size).is_ok() &&
+                    bytes == list_.bytes;
+  file->close();
+  return same;
 }
 
 UpdateOutcome SongListUpdate::commit(const std::vector<UpdatedFile>& headers,
