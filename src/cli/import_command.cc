@@ -151,8 +151,8 @@ bool outputs_apart_from_inputs(const ImportRequest& request, const ImportPlan& p
   if (!plan.list_lines.empty()) replaced.emplace_back(request.list_path, "the song list");
   for (const auto& [output, what] : replaced) {
     for (const std::string& input : request.files) {
-      Status apart = output_apart_from_input(files, host_path(output), ReplaceOptions{},
-                                             what, input, "the input");
+      Status apart = output_apart_from_input(files, host_path(output), ReplaceOptions{}, what,
+                                             input, "the input");
       if (!apart.is_ok()) {
         context.fail(apart.message());
         return false;
@@ -210,7 +210,8 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
                           ": another import is adding to this list; nothing written (without "
                           "--no-wait, the import waits its turn)");
     }
-    note(context, request.list_path, "another import is adding to this list: waiting for it to end");
+    note(context, request.list_path,
+         "another import is adding to this list: waiting for it to end");
     turn = update.take_turn(true, !request.dry_run, &busy);
   }
   if (!turn.is_ok()) return context.fail(turn.message() + "; nothing written");

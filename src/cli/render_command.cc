@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
+#include "cli/library_output.h"
 #include "cli/loaded_library.h"
 #include "cli/option_words.h"
 #include "cli/render_limits.h"
@@ -106,6 +107,12 @@ int run_render(const std::vector<std::string>& args, CommandContext& context) {
   if (int broken = require_sound(context, library)) return broken;
   std::optional<FoundSong> song = find_song_text(context, library, operands[0]);
   if (!song) return SONGLIB_FAILED;
+  const bool svg = has_suffix(output, ".svg");
+  const char* what = request.notes ? "the note listing" : svg ? "the piano roll" : "the WAV";
+  if (int refused =
+          refuse_output_over_library(context, output.empty() ? "-" : output, library.path, what)) {
+    return refused;
+  }
   RtttlParse parse = parse_rtttl(song->text);
   if (!parse.ok) {
     return context.fail(printable(library.path) + ": slot " + std::to_string(song->slot) + ": " +
@@ -123,7 +130,6 @@ int run_render(const std::vector<std::string>& args, CommandContext& context) {
         write_whole_file(writing->files, output, [&](ByteFile& file) { file.write(listing); });
     return written.is_ok() ? SONGLIB_OK : context.fail(written.message());
   }
-  const bool svg = has_suffix(output, ".svg");
   const std::string refusal =
       svg ? "" : wav_refusal(parse.song, request.options, request.max_seconds);
   if (!refusal.empty()) {

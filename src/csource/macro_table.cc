@@ -106,8 +106,8 @@ class MacroTable::Expansion {
       : table_(table), unmentioned_(unmentioned), out_(out), error_(error) {}
 
   bool run(const std::vector<PpToken>& tokens) {
-    const std::string limit = std::to_string(MAX_EXPANDED_TOKENS) + " tokens, the most one #if " +
-                              "condition may hold";
+    const std::string limit =
+        std::to_string(MAX_EXPANDED_TOKENS) + " tokens, the most one #if " + "condition may hold";
     // Long as written, before any macro: what is too many is the line's own tokens.
     if (tokens.size() > MAX_EXPANDED_TOKENS) {
       *error_ = "this #if holds " + std::to_string(tokens.size()) + " tokens, more than " + limit;

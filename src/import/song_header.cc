@@ -68,10 +68,15 @@ std::optional<size_t> header_unsafe_byte(std::string_view text) {
 
 std::string name_without_code(std::string_view text) {
   // What songlib check notes as C code in a text; none of the changes makes another.
-  static const std::pair<std::string_view, std::string_view> CHANGES[] = {
-      {"PROGMEM", "Progmem"}, {"//", "/"},          {"/*", "/"},          {"{", "("},
-      {"}", ")"},             {"#include", "include"}, {"#define", "define"}, {"#endif", "endif"},
-      {"const ", "Const "}};
+  static const std::pair<std::string_view, std::string_view> CHANGES[] = {{"PROGMEM", "Progmem"},
+                                                                          {"//", "/"},
+                                                                          {"/*", "/"},
+                                                                          {"{", "("},
+                                                                          {"}", ")"},
+                                                                          {"#include", "include"},
+                                                                          {"#define", "define"},
+                                                                          {"#endif", "endif"},
+                                                                          {"const ", "Const "}};
   const size_t end = text.find(':');
   if (end == std::string_view::npos) return std::string(text);  // no name: kept as written
   std::string name(text.substr(0, end));

@@ -98,6 +98,13 @@ FileIdentity FileSystem::identify_input(const std::string& path) {
   return identity;
 }
 
+FileIdentity FileSystem::identify_standard_output() {
+  FileIdentity identity;
+  identity.kind = FileIdentity::Kind::File;
+  identity.character_device = true;
+  return identity;
+}
+
 FileIdentity FileSystem::identify_output(const std::string& target, const ReplaceOptions&) {
   return identify_input(target);
 }

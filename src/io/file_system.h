@@ -130,6 +130,10 @@ class FileSystem {
   virtual FileIdentity identify_input(const std::string& path);
   /// The file that a replacement of `target` replaces or writes into.
   virtual FileIdentity identify_output(const std::string& target, const ReplaceOptions& options);
+  /// The file that standard output writes to, to tell whether it is one that the run reads.
+  /// The default, for a run whose output is no file, is a character device, which is never
+  /// such a file.
+  virtual FileIdentity identify_standard_output();
   /// The names in `folder`, sorted, for the hints about a name that was not found. Returns 0
   /// or an errno value; ENOSYS where the file system cannot tell.
   virtual int list_folder(const std::string& folder, std::vector<std::string>* names);
@@ -145,8 +149,7 @@ class FileSystem {
   /// holds it. Null with the errno value in `*error`: EWOULDBLOCK when another run holds it and
   /// `wait` is false, ENOENT when the folder is not there (or went while the run waited). The
   /// default lock, for files that one run alone reaches, is always free.
-  virtual std::unique_ptr<FolderLock> lock_folder(const std::string& folder, bool wait,
-                                                  int* error);
+  virtual std::unique_ptr<FolderLock> lock_folder(const std::string& folder, bool wait, int* error);
   /// Holds the interrupts back while the hold lives. The default holds nothing, for files that
   /// no interrupt can leave half changed.
   virtual std::unique_ptr<InterruptHold> hold_interrupts();

@@ -370,6 +370,12 @@ FileIdentity PosixFileSystem::identify_output(const std::string& target,
   return identity_of(resolved.path, target_status(resolved, &info) ? &info : nullptr);
 }
 
+FileIdentity PosixFileSystem::identify_standard_output() {
+  struct stat info;
+  if (fstat(STDOUT_FILENO, &info) != 0) return FileSystem::identify_standard_output();
+  return identity_of("", &info);
+}
+
 std::unique_ptr<FileSystem> make_file_system() { return std::make_unique<PosixFileSystem>(); }
 
 Status read_file_head(const std::string& path, uint64_t limit, std::string* head, uint64_t* size) {

@@ -292,9 +292,9 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
 // The file ID of what `path` opens: its volume's serial number and its index there, which
 // tell one file by any of its names.
 bool file_id(const std::string& path, FileIdentity* identity) {
-  HANDLE handle = CreateFileA(native(path).c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileA(native(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   bool known = GetFileInformationByHandle(handle, &info);
@@ -302,8 +302,8 @@ bool file_id(const std::string& path, FileIdentity* identity) {
   CloseHandle(handle);
   if (!known && !identity->character_device) return false;
   identity->device = known ? info.dwVolumeSerialNumber : 0;
-  identity->inode = known ? (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow
-                          : 0;
+  identity->inode =
+      known ? (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
   return true;
 }
 
@@ -356,7 +356,8 @@ class WinFileSystem : public FileSystem {
                   static_cast<unsigned long long>(before.inode));
     // Every user's runs, where the system lets this one name a mutex for all sessions.
     HANDLE mutex = CreateMutexA(nullptr, FALSE, (std::string("Global\\") + name).c_str());
-    if (mutex == nullptr) mutex = CreateMutexA(nullptr, FALSE, (std::string("Local\\") + name).c_str());
+    if (mutex == nullptr)
+      mutex = CreateMutexA(nullptr, FALSE, (std::string("Local\\") + name).c_str());
     if (mutex == nullptr) {
       *error = errno_of(GetLastError());
       return nullptr;
@@ -415,6 +416,19 @@ class WinFileSystem : public FileSystem {
 
   FileIdentity identify_output(const std::string& target, const ReplaceOptions&) override {
     return identify_input(target);
+  }
+
+  FileIdentity identify_standard_output() override {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(output) != FILE_TYPE_DISK || !GetFileInformationByHandle(output, &info)) {
+      return FileSystem::identify_standard_output();
+    }
+    FileIdentity identity;
+    identity.kind = FileIdentity::Kind::File;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return identity;
   }
   std::unique_ptr<File> open_for_reading(const std::string& path, int* error) override {
     return open_regular(path, error);

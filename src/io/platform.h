@@ -32,10 +32,6 @@ Status read_file_head(const std::string& path, uint64_t limit, std::string* head
 bool output_is_terminal();
 int terminal_width();
 
-/// The file standard output writes to, to tell whether it is a file that the run reads; a
-/// pipe, a terminal or what cannot be known is a character device, which is never such a file.
-FileIdentity standard_output_identity();
-
 /// Where a private file may be made when no other folder is at hand.
 std::string temporary_folder();
 

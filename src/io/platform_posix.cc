@@ -1,7 +1,6 @@
 // The platform layer on POSIX systems: see platform.h.
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -26,19 +25,6 @@ bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 int terminal_width() {
   winsize size{};
   return output_is_terminal() && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-}
-
-FileIdentity standard_output_identity() {
-  FileIdentity identity;
-  struct stat info;
-  identity.kind = FileIdentity::Kind::File;
-  if (fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) {
-    identity.character_device = true;
-    return identity;
-  }
-  identity.device = static_cast<uint64_t>(info.st_dev);
-  identity.inode = static_cast<uint64_t>(info.st_ino);
-  return identity;
 }
 
 std::string temporary_folder() {

@@ -37,20 +37,6 @@ int terminal_width() {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-FileIdentity standard_output_identity() {
-  FileIdentity identity;
-  identity.kind = FileIdentity::Kind::File;
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(output) != FILE_TYPE_DISK || !GetFileInformationByHandle(output, &info)) {
-    identity.character_device = true;
-    return identity;
-  }
-  identity.device = info.dwVolumeSerialNumber;
-  identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return identity;
-}
-
 std::string temporary_folder() {
   char folder[MAX_PATH + 1];
   DWORD length = GetTempPathA(sizeof folder, folder);

@@ -56,8 +56,8 @@ BatchOutcome FileBatch::place() {
       if (file->where_free && error == EEXIST) {
         outcome.taken = file->path;
       } else {
-        outcome.status = io_error(file->path, file->where_free ? "cannot create" : "cannot replace",
-                                  error);
+        outcome.status =
+            io_error(file->path, file->where_free ? "cannot create" : "cannot replace", error);
       }
       // What was put where nothing stood goes again; a replaced file cannot come back.
       for (Pending* done : order) {
@@ -76,8 +76,7 @@ BatchOutcome FileBatch::place() {
   }
   outcome.committed = true;
   if (int error = files_.sync_folders(placed)) {
-    outcome.status =
-        in_place_but_not_synced(pending_.empty() ? "." : pending_.back().path, error);
+    outcome.status = in_place_but_not_synced(pending_.empty() ? "." : pending_.back().path, error);
   }
   return outcome;
 }

@@ -62,8 +62,7 @@ TEST(FileBatchTest, ANewFileNeverTakesTheNameOfOneThatCame) {
   EXPECT_FALSE(files.exists("data/a.h"));
   EXPECT_EQ(files.contents("data/b.h"), "saved by hand");
   EXPECT_FALSE(files.exists("data/!flist"));
-  EXPECT_EQ(files.steps_,
-            (Steps{"hold", "place data/a.h", "take back data/a.h", "release"}));
+  EXPECT_EQ(files.steps_, (Steps{"hold", "place data/a.h", "take back data/a.h", "release"}));
 }
 
 TEST(FileBatchTest, AFailureTakesBackWhatItCanAndNamesTheRest) {

@@ -74,7 +74,9 @@ TEST(SongListUpdateTest, AListChangedSinceItWasReadIsNotReplaced) {
 
 TEST(SongListUpdateTest, AUtf16ListIsRefusedInTheWordsOfThePacker) {
   FakeFileSystem files;
-  files.create("data/!flist", std::string("\xFF\xFE" "a\0.\0h\0\n\0", 10));
+  files.create("data/!flist", std::string("\xFF\xFE"
+                                          "a\0.\0h\0\n\0",
+                                          10));
   SongListUpdate update(files, "data", "data/!flist");
   SongListFile list;
   std::vector<std::string> names;
@@ -83,7 +85,9 @@ TEST(SongListUpdateTest, AUtf16ListIsRefusedInTheWordsOfThePacker) {
             "data/!flist: the song list looks like UTF-16 text: its names hold zero bytes and "
             "name no files; save it as UTF-8 or ASCII");
   // A byte order mark of UTF-8 is the packer's warning, not a refusal.
-  files.create("data/!flist", "\xEF\xBB\xBF" "a.h\n");
+  files.create("data/!flist",
+               "\xEF\xBB\xBF"
+               "a.h\n");
   EXPECT_TRUE(update.read(&list, &names, &exists).is_ok());
 }
 
