@@ -141,9 +141,10 @@ bool tell_files(const ImportRequest& request, const Intake& intake, const Import
   return sound;
 }
 
-// Refuses, before anything is written, a list or a replaced header that is one of the inputs.
-bool outputs_apart_from_inputs(const ImportRequest& request, const ImportPlan& plan,
-                               FileSystem& files, CommandContext& context) {
+// The refusal, before anything is written, of a list or a replaced header that is one of the
+// inputs; ok when there is none.
+Status outputs_apart_from_inputs(const ImportRequest& request, const ImportPlan& plan,
+                                 FileSystem& files) {
   std::vector<std::pair<std::string, const char*>> replaced;
   for (const PlannedFile& file : plan.files) {
     if (file.replaces) replaced.emplace_back(path_in(request.folder, file.file_name), "the header");
@@ -153,13 +154,10 @@ bool outputs_apart_from_inputs(const ImportRequest& request, const ImportPlan& p
     for (const std::string& input : request.files) {
       Status apart = output_apart_from_input(files, host_path(output), ReplaceOptions{}, what,
                                              input, "the input");
-      if (!apart.is_ok()) {
-        context.fail(apart.message());
-        return false;
-      }
+      if (!apart.is_ok()) return apart;
     }
   }
-  return true;
+  return Status::ok();
 }
 
 // Writes the headers and the list as one. Returns the outcome.
@@ -221,6 +219,7 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
   LibraryState library;
   ImportPlan plan;
   UpdateOutcome outcome;
+  Status refusal = Status::ok();
   std::vector<Diagnostic> changes;
   bool folder_exists = false;
   for (int attempt = 0; attempt < PLAN_ATTEMPTS; ++attempt) {
@@ -231,7 +230,8 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
     const bool may_write = plan.ok && (intake.inputs_failed == 0 || request.keep) &&
                            songs_sound(intake, plan) && !request.dry_run;
     if (!may_write) break;
-    if (!outputs_apart_from_inputs(request, plan, io->files, context)) return SONGLIB_FAILED;
+    refusal = outputs_apart_from_inputs(request, plan, io->files);
+    if (!refusal.is_ok()) break;
     outcome = write_plan(request, plan, update);
     if (outcome.changed.empty()) break;
     const bool list = outcome.changed == request.list_path;
@@ -258,6 +258,7 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
     note(context, request.list_path, summary + "; nothing written (--dry-run)");
     return failed ? SONGLIB_FAILED : SONGLIB_OK;
   }
+  if (!refusal.is_ok()) return context.fail(refusal.message());
   if (outcome.committed && update.made_folder()) note(context, request.folder, "folder made");
   if (int status = tell_commit(outcome, context)) return status;
   note(context, request.list_path, summary);

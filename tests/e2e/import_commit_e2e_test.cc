@@ -546,6 +546,10 @@ void hide_proc() {
 // commit puts the headers where nothing stands there too.
 TEST_F(ImportCommitTest, WithoutUnnamedFilesASignalLeavesNoPrivateFile) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace without /proc";
+#ifdef SONGPACK_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime reads its options and threads from /proc, which the "
+                  "test hides";
+#endif
   if (!have_strace()) GTEST_SKIP() << "strace is not installed";
   constexpr int SONGS = 40;
   dir_.write("tunes.txt", collection("tune", SONGS));
