@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,6 +172,24 @@ class HeldFolder {
   int fd_ = -1;
 };
 
+// Whether a child of this process waits in flock(2) within `seconds`: the run blocked on the
+// lock, however slowly it started.
+bool child_waits_in_flock(int seconds) {
+  for (int tries = 0; tries < seconds * 100; ++tries) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string pid, name, state;
+      long parent = 0;
+      if (!(stat >> pid >> name >> state >> parent) || parent != getpid()) continue;
+      std::ifstream call(entry.path() / "syscall");
+      long number = -1;
+      if (call >> number && number == SYS_flock) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 TEST_F(ImportCommitTest, TheNextRunWaitsSayingSoOrRefusesWithNoWait) {
   dir_.write("tune.txt", "tune:d=4,o=5,b=125:c\n");
   HeldFolder held(dir_ / "data");
@@ -184,7 +203,7 @@ TEST_F(ImportCommitTest, TheNextRunWaitsSayingSoOrRefusesWithNoWait) {
 
   RunResult waited;
   std::thread waiting([&] { waited = import({"tune.txt"}, [] { alarm(30); }); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(child_waits_in_flock(20));
   EXPECT_FALSE(dir_.exists("data/!flist")) << "did not wait";
   held.release();
   waiting.join();
