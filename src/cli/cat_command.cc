@@ -1,6 +1,7 @@
 // songlib cat: one song's text on standard output, byte for byte.
 #include "cli/commands.h"
 #include "cli/flag_arguments.h"
+#include "cli/library_output.h"
 
 namespace songpack {
 
@@ -12,6 +13,9 @@ int run_cat(const std::vector<std::string>& args, CommandContext& context) {
   }
   std::optional<FoundSong> song = find_song_text(context, library, arguments.operands[0]);
   if (!song) return SONGLIB_FAILED;
+  if (int refused = refuse_output_over_library(context, "-", library.path, "the song's text")) {
+    return refused;
+  }
   std::ostream& out = context.io.out;
   out.write(song->text.data(), static_cast<std::streamsize>(song->text.size()));
   out.flush();

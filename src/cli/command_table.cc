@@ -96,9 +96,9 @@ std::vector<Command> make_commands() {
        CommandOperands::None},
       {"import",
        "import FILE... [-o DIR] [--list FILE] [--as-is] [--keep] [--replace]\n"
-       "                      [--keep-names] [--dry-run] [--track N] [--channel N]\n"
-       "                      [--reduce highest|lowest|latest] [--tempo N] [--fastest N]\n"
-       "                      [--max-notes N] [--tolerance MS] [--name NAME]\n"
+       "                      [--keep-names] [--dry-run] [--no-wait] [--track N]\n"
+       "                      [--channel N] [--reduce highest|lowest|latest] [--tempo N]\n"
+       "                      [--fastest N] [--max-notes N] [--tolerance MS] [--name NAME]\n"
        "                      [--keep-silence] [--octaves move|omit]",
        "  import   makes a song header of each song of ring tone collections (.txt,\n"
        "           .rtttl: a song a line) and MIDI files, in DIR (data), and adds it to\n"
@@ -109,7 +109,8 @@ std::vector<Command> make_commands() {
        "           stops the import; --keep keeps such a song as written and imports the\n"
        "           rest. A header takes the next free name rather than a file's place,\n"
        "           unless --replace; --keep-names keeps a slot name another song has.\n"
-       "           --dry-run says what would be done and writes nothing.\n"
+       "           --dry-run says what would be done and writes nothing. Imports into\n"
+       "           one list take turns; --no-wait refuses rather than wait for its turn.\n"
        "           MIDI files: the voice that carries the melody, or --track N, --channel\n"
        "           N or both; of a chord, its --reduce note (highest); starts put on the\n"
        "           32nds of the best tempo up to --fastest (255) or of --tempo; at most\n"
@@ -126,6 +127,7 @@ std::vector<Command> make_commands() {
         {"--replace"},
         {"--keep-names"},
         {"--dry-run"},
+        {"--no-wait"},
         {"--track", "N"},
         {"--channel", "N"},
         {"--reduce", "highest|lowest|latest"},

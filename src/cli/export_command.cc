@@ -1,6 +1,7 @@
 // songlib export: one song of a library as a Standard MIDI File, to check it in any MIDI
 // tool: format 0, its tempo, each note held for its whole length (midi_writer.h).
 #include "cli/commands.h"
+#include "cli/library_output.h"
 #include "cli/loaded_library.h"
 #include "cli/option_words.h"
 #include "import/song_import.h"
@@ -43,6 +44,9 @@ int run_export(const std::vector<std::string>& args, CommandContext& context) {
   if (int broken = require_sound(context, library)) return broken;
   std::optional<FoundSong> song = find_song_text(context, library, operands[0]);
   if (!song) return SONGLIB_FAILED;
+  if (int refused = refuse_output_over_library(context, output, library.path, "the MIDI file")) {
+    return refused;
+  }
   SongExport exported =
       export_song(library.path + ": slot " + std::to_string(song->slot), song->text);
   if (!exported.ok) {

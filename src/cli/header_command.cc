@@ -1,6 +1,7 @@
 // songlib header: a C header of the library's slots, and with --array the library itself.
 #include "cli/commands.h"
 #include "cli/flag_arguments.h"
+#include "cli/library_output.h"
 #include "library/c_header.h"
 
 namespace songpack {
@@ -12,6 +13,9 @@ int run_header(const std::vector<std::string>& args, CommandContext& context) {
     return *end;
   }
   if (int broken = require_sound(context, library)) return broken;
+  if (int refused = refuse_output_over_library(context, "-", library.path, "the header")) {
+    return refused;
+  }
   HeaderOptions options;
   options.progmem = arguments.has("--progmem");
   options.array = options.progmem || arguments.has("--array");

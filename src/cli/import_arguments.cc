@@ -106,6 +106,8 @@ std::optional<int> read_import_arguments(const std::vector<std::string>& args,
       options.keep_silence = true;
     } else if (arg == "--dry-run") {
       request->dry_run = true;
+    } else if (arg == "--no-wait") {
+      request->wait = false;
     } else {
       return context.unknown_option(arg);
     }

@@ -24,6 +24,8 @@ struct ImportRequest {
   bool keep = false;
   /// Say what would be done, and write nothing.
   bool dry_run = false;
+  /// Wait for another import into the same list to end, rather than refuse.
+  bool wait = true;
 };
 
 /// Reads the words after "import". Returns nothing to go on, or the status to end with after

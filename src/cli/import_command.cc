@@ -2,7 +2,7 @@
 // style, each added to the song list. Everything is read and planned first (import_plan.h):
 // the library's limits are checked with the songs already listed, and nothing is written
 // when the plan fails or an input does (unless --keep); then the headers and the list are
-// written as one (file_batch.h).
+// written as one, one import at a time (song_list_update.h).
 #include <cerrno>
 #include <cstdio>
 
@@ -10,11 +10,12 @@
 #include "cli/commands.h"
 #include "cli/import_arguments.h"
 #include "import/file_names.h"
+#include "io/overwrite_check.h"
 #include "io/status.h"
 #include "midi/midi_reader.h"
 #include "notation/rtttl.h"
-#include "songlist/file_batch.h"
 #include "songlist/song_list_file.h"
+#include "songlist/song_list_update.h"
 
 namespace songpack {
 namespace {
@@ -73,21 +74,17 @@ void import_file(const std::string& path, const ImportOptions& options, CommandC
 // The library as it stands: the list's lines, the size of each one's song, and the names
 // already in the folder, which may not be there yet. Returns false after saying why it cannot
 // be known.
-bool read_library(const ImportRequest& request, FileSystem& files, CommandContext& context,
-                  SongListFile* list, LibraryState* library, bool* folder_exists) {
-  Status status = read_song_list(files, request.list_path, list);
-  if (status.is_ok()) {
-    library->listed = measure_listed_songs(files, path_in(request.folder, ""), list->lines);
-    // A folder that is not there yet holds no file.
-    const int error = files.list_folder(request.folder, &library->folder_files);
-    *folder_exists = error == 0;
-    if (error != 0 && error != ENOENT) {
-      library->folder_files.clear();
-      status = io_error(request.folder.empty() ? "." : request.folder, "cannot list", error);
-    }
+bool read_library(const ImportRequest& request, SongListUpdate& update, FileSystem& files,
+                  CommandContext& context, LibraryState* library, bool* folder_exists) {
+  SongListFile list;
+  *library = LibraryState();
+  Status status = update.read(&list, &library->folder_files, folder_exists);
+  if (!status.is_ok()) {
+    context.fail(status.message() + "; nothing written");
+    return false;
   }
-  if (!status.is_ok()) context.fail(status.message());
-  return status.is_ok();
+  library->listed = measure_listed_songs(files, path_in(request.folder, ""), list.lines);
+  return true;
 }
 
 std::string counted(size_t n, const char* one, const char* many) {
@@ -103,6 +100,14 @@ std::string seconds(uint64_t us) {
 // The song's name as the text gives it.
 std::string name_of(const std::string& text) { return text.substr(0, text.find(':')); }
 
+// Whether the notation's core reads every song of the plan, or it was kept on purpose.
+bool songs_sound(const Intake& intake, const ImportPlan& plan) {
+  for (size_t i = 0; i < plan.files.size() && i < intake.songs.size(); ++i) {
+    if (!intake.refused[i] && !parse_rtttl(plan.files[i].text).ok) return false;
+  }
+  return true;
+}
+
 // Says, for each header, its slot and what the notation's core reads in it. Returns false
 // when the core refuses a song that was not kept on purpose, which the import never makes.
 bool tell_files(const ImportRequest& request, const Intake& intake, const ImportPlan& plan,
@@ -115,9 +120,9 @@ bool tell_files(const ImportRequest& request, const Intake& intake, const Import
     const SongToWrite& song = intake.songs[i];
     std::string text = file.add_to_list ? "slot " + std::to_string(slot++) : "listed already";
     if (file.replaces) text += ", replacing the file there";
-    const std::string wanted = header_stem(name_of(song.text)) + std::string(HEADER_SUFFIX);
+    const std::string wanted = header_stem(name_of(file.text)) + std::string(HEADER_SUFFIX);
     if (wanted != file.file_name) text += " (the name " + wanted + " is taken)";
-    RtttlParse parse = parse_rtttl(song.text);
+    RtttlParse parse = parse_rtttl(file.text);
     if (parse.ok) {
       const size_t notes = parse.song.notes.size();
       text += ": \"" + printable(parse.song.name) + "\", " + std::to_string(notes) +
@@ -136,35 +141,48 @@ bool tell_files(const ImportRequest& request, const Intake& intake, const Import
   return sound;
 }
 
-// Writes the headers and then the list as one. Returns the status to end with.
-int write_plan(const ImportRequest& request, const ImportPlan& plan, const SongListFile& list,
-               FileSystem& files, CommandContext& context) {
-  FileBatch batch(files);
+// The refusal, before anything is written, of a list or a replaced header that is one of the
+// inputs; ok when there is none.
+Status outputs_apart_from_inputs(const ImportRequest& request, const ImportPlan& plan,
+                                 FileSystem& files) {
+  std::vector<std::pair<std::string, const char*>> replaced;
   for (const PlannedFile& file : plan.files) {
-    const std::string path = path_in(request.folder, file.file_name);
-    int error = 0;
-    // The folder was listed a moment ago; a file may have come since.
-    if (!file.replaces && files.open_for_reading(host_path(path), &error) != nullptr) {
-      return context.fail(printable(path) +
-                          ": is there now, and not the import's to replace; "
-                          "nothing written");
+    if (file.replaces) replaced.emplace_back(path_in(request.folder, file.file_name), "the header");
+  }
+  if (!plan.list_lines.empty()) replaced.emplace_back(request.list_path, "the song list");
+  for (const auto& [output, what] : replaced) {
+    for (const std::string& input : request.files) {
+      Status apart = output_apart_from_input(files, host_path(output), ReplaceOptions{}, what,
+                                             input, "the input");
+      if (!apart.is_ok()) return apart;
     }
-    Status added = batch.add(path, file.contents);
-    if (!added.is_ok()) return context.fail(added.message() + "; nothing written");
   }
-  if (!plan.list_lines.empty()) {
-    Status added = batch.add(request.list_path, list_with_lines(list.bytes, plan.list_lines));
-    if (!added.is_ok()) return context.fail(added.message() + "; nothing written");
+  return Status::ok();
+}
+
+// Writes the headers and the list as one. Returns the outcome.
+UpdateOutcome write_plan(const ImportRequest& request, const ImportPlan& plan,
+                         SongListUpdate& update) {
+  std::vector<UpdatedFile> headers;
+  for (const PlannedFile& file : plan.files) {
+    headers.push_back({path_in(request.folder, file.file_name), file.contents, file.replaces});
   }
-  std::vector<std::string> committed;
-  Status done = batch.commit(&committed);
-  if (!done.is_ok()) {
-    std::string written;
-    for (const std::string& path : committed) written += " " + printable(path);
-    return context.fail(done.message() + "; the list is as it was" +
-                        (written.empty() ? "" : "; written but not listed:" + written));
+  return update.commit(headers, plan.list_lines);
+}
+
+// Says how a commit ended. Returns the status to end with, or SONGLIB_OK when it is done.
+int tell_commit(const UpdateOutcome& outcome, CommandContext& context) {
+  if (outcome.committed) {
+    // In place, and counted so: only its lasting through a power cut is in doubt.
+    if (outcome.status.is_ok()) return SONGLIB_OK;
+    context.fail(outcome.status.message());
+    return SONGLIB_OK;
   }
-  return SONGLIB_OK;
+  std::string left;
+  for (const std::string& path : outcome.left) left += " " + printable(path);
+  return context.fail(outcome.status.message() +
+                      (left.empty() ? "; nothing written"
+                                    : "; the list is as it was; written but not listed:" + left));
 }
 
 }  // namespace
@@ -180,19 +198,55 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
   const bool failed = intake.inputs_failed > 0 || intake.songs_refused > 0;
   if (intake.songs.empty()) return context.fail("no song to import; nothing written");
 
-  SongListFile list;
-  LibraryState library;
-  bool folder_exists = false;
-  if (!read_library(request, io->files, context, &list, &library, &folder_exists)) {
-    return SONGLIB_FAILED;
+  // From the reading of the list to the end of the commit, the list is this run's alone.
+  SongListUpdate update(io->files, request.folder, request.list_path);
+  bool busy = false;
+  Status turn = update.take_turn(false, !request.dry_run, &busy);
+  if (turn.is_ok() && busy) {
+    if (!request.wait) {
+      return context.fail(printable(request.list_path) +
+                          ": another import is adding to this list; nothing written (without "
+                          "--no-wait, the import waits its turn)");
+    }
+    note(context, request.list_path,
+         "another import is adding to this list: waiting for it to end");
+    turn = update.take_turn(true, !request.dry_run, &busy);
   }
-  ImportPlan plan = plan_import(intake.songs, library, request.plan);
+  if (!turn.is_ok()) return context.fail(turn.message() + "; nothing written");
+
+  // A file that comes, or a list that changes, while the import runs is read and planned again.
+  constexpr int PLAN_ATTEMPTS = 10;
+  LibraryState library;
+  ImportPlan plan;
+  UpdateOutcome outcome;
+  Status refusal = Status::ok();
+  std::vector<Diagnostic> changes;
+  bool folder_exists = false;
+  for (int attempt = 0; attempt < PLAN_ATTEMPTS; ++attempt) {
+    if (!read_library(request, update, io->files, context, &library, &folder_exists)) {
+      return SONGLIB_FAILED;
+    }
+    plan = plan_import(intake.songs, library, request.plan);
+    const bool may_write = plan.ok && (intake.inputs_failed == 0 || request.keep) &&
+                           songs_sound(intake, plan) && !request.dry_run;
+    if (!may_write) break;
+    refusal = outputs_apart_from_inputs(request, plan, io->files);
+    if (!refusal.is_ok()) break;
+    outcome = write_plan(request, plan, update);
+    if (outcome.changed.empty()) break;
+    const bool list = outcome.changed == request.list_path;
+    changes.push_back({Severity::Note, outcome.changed, 0, 0,
+                       list ? "changed while the import ran: read and planned again"
+                            : "came while the import ran, and is left as it is: planned again"});
+    outcome.status = Status::error(printable(outcome.changed) + ": keeps changing");
+  }
   for (const Diagnostic& message : plan.messages) say(context, message);
   if (!plan.ok) return context.fail("nothing written");
   if (intake.inputs_failed > 0 && !request.keep) {
     return context.fail(counted(intake.inputs_failed, "input", "inputs") +
                         " failed; nothing written (--keep imports the rest)");
   }
+  for (const Diagnostic& message : changes) say(context, message);
   if (!tell_files(request, intake, plan, library.listed.size(), context)) {
     return context.fail("nothing written");
   }
@@ -204,16 +258,11 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
     note(context, request.list_path, summary + "; nothing written (--dry-run)");
     return failed ? SONGLIB_FAILED : SONGLIB_OK;
   }
-  if (!folder_exists) {
-    if (int error = io->files.make_folder(request.folder)) {
-      return context.fail(io_error(request.folder, "cannot make", error).message() +
-                          "; nothing written");
-    }
-    note(context, request.folder, "folder made");
-  }
-  if (int status = write_plan(request, plan, list, io->files, context)) return status;
+  if (!refusal.is_ok()) return context.fail(refusal.message());
+  if (outcome.committed && update.made_folder()) note(context, request.folder, "folder made");
+  if (int status = tell_commit(outcome, context)) return status;
   note(context, request.list_path, summary);
-  return failed ? SONGLIB_FAILED : SONGLIB_OK;
+  return failed || !outcome.status.is_ok() ? SONGLIB_FAILED : SONGLIB_OK;
 }
 
 }  // namespace songpack

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
+#include "cli/library_output.h"
 #include "cli/loaded_library.h"
 #include "cli/option_words.h"
 #include "io/whole_file.h"
@@ -104,8 +105,17 @@ int run_render(const std::vector<std::string>& args, CommandContext& context) {
   if (!load_library(context, operands.size() > 1 ? operands[1] : DEFAULT_LIBRARY, &library)) {
     return SONGLIB_FAILED;
   }
+  FoundSong found;
+  Status located = find_song_to_render(library, operands[0], &found);
+  if (!located.is_ok()) return context.fail(located.message());
+  const bool svg = has_suffix(output, ".svg");
+  const char* what = request.notes ? "the note listing" : svg ? "the piano roll" : "the WAV";
+  if (int refused =
+          refuse_output_over_library(context, output.empty() ? "-" : output, library.path, what)) {
+    return refused;
+  }
   SongToRender song;
-  Status readable = song_to_render(library, operands[0], &song);
+  Status readable = read_song_to_render(library, found, &song);
   if (!readable.is_ok()) return context.fail(readable.message());
   const RtttlSong& parsed = song.song;
   if (request.notes) {
@@ -119,7 +129,6 @@ int run_render(const std::vector<std::string>& args, CommandContext& context) {
         write_whole_file(writing->files, output, [&](ByteFile& file) { file.write(listing); });
     return written.is_ok() ? SONGLIB_OK : context.fail(written.message());
   }
-  const bool svg = has_suffix(output, ".svg");
   if (!svg) {
     Status allowed = wav_allowed(library, song, request.options, request.max_seconds);
     if (!allowed.is_ok()) return context.fail(allowed.message());

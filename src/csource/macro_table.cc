@@ -106,6 +106,13 @@ class MacroTable::Expansion {
       : table_(table), unmentioned_(unmentioned), out_(out), error_(error) {}
 
   bool run(const std::vector<PpToken>& tokens) {
+    const std::string limit =
+        std::to_string(MAX_EXPANDED_TOKENS) + " tokens, the most one #if " + "condition may hold";
+    // Long as written, before any macro: what is too many is the line's own tokens.
+    if (tokens.size() > MAX_EXPANDED_TOKENS) {
+      *error_ = "this #if holds " + std::to_string(tokens.size()) + " tokens, more than " + limit;
+      return false;
+    }
     push(tokens);
     while (const PpToken* token = next()) {
       if (token->kind != PpToken::Kind::Identifier) {
@@ -114,8 +121,7 @@ class MacroTable::Expansion {
         return false;
       }
       if (out_->size() > MAX_EXPANDED_TOKENS || pushed_ > MAX_EXPANDED_TOKENS) {
-        *error_ = "the macros of this #if expand to more than " +
-                  std::to_string(MAX_EXPANDED_TOKENS) + " tokens";
+        *error_ = "the macros of this #if expand to more than " + limit;
         return false;
       }
     }

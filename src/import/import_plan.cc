@@ -1,5 +1,6 @@
 #include "import/import_plan.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
@@ -51,8 +52,22 @@ class Planner {
       return;
     }
     PlannedFile file;
-    std::string stem = header_stem(song_name(song.text));
-    file.file_name = free_file_name(stem, &file);
+    file.text = name_without_code(song.text);
+    if (file.text != song.text) {
+      Diagnostic changed = where;
+      changed.severity = Severity::Warning;
+      changed.text = "the name \"" + printable(song_name(song.text)) +
+                     "\" holds what the packer and songlib check take for C code: written as \"" +
+                     printable(song_name(file.text)) + "\"";
+      plan_.messages.push_back(changed);
+    }
+    std::string stem = header_stem(song_name(file.text));
+    std::optional<std::string> name = free_file_name(stem, &file, &where.text);
+    if (!name) {
+      plan_.messages.push_back(where);
+      return;
+    }
+    file.file_name = *name;
     file.slot_name = slot_name(file.file_name);
     auto owner = slots_taken_.find(file.slot_name);
     if (owner != slots_taken_.end() && folded(owner->second) != folded(file.file_name)) {
@@ -74,13 +89,13 @@ class Planner {
     files_taken_.insert(folded(file.file_name));
     slots_taken_.insert({file.slot_name, file.file_name});
     std::string identifier = unique_identifier(file.file_name);
-    file.contents = song_header(song.text, identifier, song.origin);
+    file.contents = song_header(file.text, identifier, song.origin);
     if (file.add_to_list) {
       plan_.list_lines.push_back(file.file_name);
-      sizes_.push_back(song.text.size());
+      sizes_.push_back(file.text.size());
       new_songs_.push_back({plan_.files.size(), where});
     } else {
-      sizes_[listed_lines_.at(folded(file.file_name))] = song.text.size();
+      sizes_[listed_lines_.at(folded(file.file_name))] = file.text.size();
     }
     plan_.files.push_back(file);
   }
@@ -95,18 +110,50 @@ class Planner {
   bool file_free(const std::string& name) const { return !files_taken_.count(folded(name)); }
 
   // The header's name for `stem`: the first free one, or under Replace the name itself.
-  std::string free_file_name(const std::string& stem, PlannedFile* file) {
+  // Nothing, with the reason in `*refusal`, when that name stands in two spellings.
+  std::optional<std::string> free_file_name(const std::string& stem, PlannedFile* file,
+                                            std::string* refusal) {
     std::string name = stem + std::string(HEADER_SUFFIX);
     if (!file_free(name) && options_.existing == ExistingFiles::Replace && !planned(name)) {
-      for (const std::string& there : library_.folder_files) {
-        if (folded(there) == folded(name)) file->replaces = true;
-      }
-      file->add_to_list = !listed_lines_.count(folded(name));
-      return name;
+      return replaced_name(name, file, refusal);
     }
     for (int n = 2; !file_free(name); ++n)
       name = stem + "-" + std::to_string(n) + std::string(HEADER_SUFFIX);
     return name;
+  }
+
+  // Under Replace, the spelling of `name` to write: the list's, which the packer reads, or
+  // else the one the folder holds. Two spellings that disagree are refused, naming both:
+  // writing either would leave the other as it is, where the packer may read it.
+  std::optional<std::string> replaced_name(const std::string& name, PlannedFile* file,
+                                           std::string* refusal) {
+    std::vector<std::string> there;
+    for (const std::string& entry : library_.folder_files) {
+      if (folded(entry) == folded(name)) there.push_back(entry);
+    }
+    auto listed = listed_lines_.find(folded(name));
+    auto holds = [&](const std::string& spelling) {
+      return std::find(there.begin(), there.end(), spelling) != there.end();
+    };
+    std::string spelling;
+    if (listed != listed_lines_.end()) {
+      spelling = library_.listed[listed->second].list_line;
+      if (!there.empty() && !holds(spelling)) {
+        *refusal = "--replace: the list names " + printable(spelling) + " and the folder holds " +
+                   printable(there.front()) +
+                   ", one name in two spellings: rename one so that both agree";
+        return std::nullopt;
+      }
+    } else if (holds(name) || there.size() == 1) {
+      spelling = holds(name) ? name : there.front();
+    } else {
+      *refusal = "--replace: the folder holds " + printable(there[0]) + " and " +
+                 printable(there[1]) + ", one name in two spellings: keep one of them";
+      return std::nullopt;
+    }
+    file->replaces = holds(spelling);
+    file->add_to_list = listed == listed_lines_.end();
+    return spelling;
   }
 
   // A name whose first 11 bytes no other song has: a short stem and a suffix within them.

@@ -8,6 +8,9 @@
 // unique too: a header whose slot name another song has is renamed to a stem of 9 bytes or
 // fewer and a suffix, within the 11 bytes, with a warning; or, when the caller keeps names,
 // only the warning says that firmware looking the song up by name finds the first.
+// A name that would make the header look like C code to the packer (PROGMEM, a comment's
+// start) is changed, with a warning (song_header.h). Under Replace a header takes the spelling
+// the list gives its name, or the folder's, and two spellings that disagree are refused.
 // Limits (library_format.h): at most 96 songs in the list with the new ones, each text at
 // most MAX_TEXT_SIZE bytes, and each starting at or below MAX_OFFSET, counting the texts
 // already listed, whose sizes the caller gives, as the packer lays them out.
@@ -53,6 +56,7 @@ struct PlanOptions {
 
 struct PlannedFile {
   std::string file_name;  // in the output folder
+  std::string text;       // the song text the header holds
   std::string contents;   // the header
   std::string slot_name;
   bool replaces = false;     // a file of this name is there and is replaced

@@ -1,6 +1,8 @@
 #include "import/song_header.h"
 
+#include <algorithm>
 #include <cassert>
+#include <utility>
 #include <vector>
 
 #include "import/song_text.h"
@@ -62,6 +64,32 @@ std::optional<size_t> header_unsafe_byte(std::string_view text) {
     if (c == '?' && i + 1 < text.size() && text[i + 1] == '?') return i;
   }
   return std::nullopt;
+}
+
+std::string name_without_code(std::string_view text) {
+  // What songlib check notes as C code in a text; none of the changes makes another.
+  static const std::pair<std::string_view, std::string_view> CHANGES[] = {{"PROGMEM", "Progmem"},
+                                                                          {"//", "/"},
+                                                                          {"/*", "/"},
+                                                                          {"{", "("},
+                                                                          {"}", ")"},
+                                                                          {"#include", "include"},
+                                                                          {"#define", "define"},
+                                                                          {"#endif", "endif"},
+                                                                          {"const ", "Const "}};
+  const size_t end = text.find(':');
+  if (end == std::string_view::npos) return std::string(text);  // no name: kept as written
+  std::string name(text.substr(0, end));
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& [from, to] : CHANGES) {
+      for (size_t at = name.find(from); at != std::string::npos; at = name.find(from, at)) {
+        name.replace(at, from.size(), to);
+        changed = true;
+      }
+    }
+  }
+  return name + std::string(text.substr(end));
 }
 
 std::string song_header(std::string_view text, std::string_view identifier,

@@ -29,6 +29,13 @@ constexpr size_t HEADER_LINE_SIZE = 76;
 /// a tab, or the "??" that starts a trigraph. Nothing when every byte can stand.
 std::optional<size_t> header_unsafe_byte(std::string_view text);
 
+/// `text` with its name (what stands before the first ':') changed where it holds what the
+/// packer and songlib check take for C code in a song: "PROGMEM" becomes "Progmem", "//" and
+/// "/*" become "/", braces become parentheses, "#include", "#define" and "#endif" lose their
+/// '#', "const " becomes "Const ". Never longer; `text` itself when nothing is changed or it
+/// has no ':'.
+std::string name_without_code(std::string_view text);
+
 /// The header for the song `text` under the array name `identifier`; `origin` says where
 /// the song came from. REQUIRES: !header_unsafe_byte(text); identifier is a C identifier.
 std::string song_header(std::string_view text, std::string_view identifier,

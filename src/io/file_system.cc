@@ -31,15 +31,49 @@ std::string FileSystem::absolute_path(const std::string& path) { return path; }
 
 int FileSystem::make_folder(const std::string&) { return ENOSYS; }
 
-Status commit_replacement(Replacement& replacement, const std::string& name) {
+int FileSystem::remove_folder(const std::string&) { return ENOSYS; }
+
+namespace {
+
+class FreeLock : public FolderLock {};
+
+class NoHold : public InterruptHold {};
+
+}  // namespace
+
+std::unique_ptr<InterruptHold> FileSystem::hold_interrupts() { return std::make_unique<NoHold>(); }
+
+std::unique_ptr<FolderLock> FileSystem::lock_folder(const std::string&, bool, int*) {
+  return std::make_unique<FreeLock>();
+}
+
+int FileSystem::sync_files(const std::vector<Replacement*>&) { return 0; }
+
+int FileSystem::sync_folders(const std::vector<Replacement*>&) { return 0; }
+
+Status in_place_but_not_synced(const std::string& name, int error) {
+  return Status::error(printable(name) + ": in place, but its folder cannot be synced: " +
+                       error_text(error) + "; it may not survive a power cut");
+}
+
+Status commit_replacement(Replacement& replacement, const std::string& name, bool* placed) {
   int error = replacement.commit();
+  if (placed != nullptr) *placed = error == 0 || replacement.in_place();
   if (error == 0) return Status::ok();
+  if (replacement.in_place()) return in_place_but_not_synced(name, error);
   return io_error(name, replacement.writes_in_place() ? "cannot write" : "cannot replace", error);
 }
 
 FileIdentity FileSystem::identify_input(const std::string& path) {
   FileIdentity identity;
   identity.name = plain_path(path);
+  return identity;
+}
+
+FileIdentity FileSystem::identify_standard_output() {
+  FileIdentity identity;
+  identity.kind = FileIdentity::Kind::File;
+  identity.character_device = true;
   return identity;
 }
 

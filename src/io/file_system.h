@@ -5,6 +5,7 @@
 // read alike in both.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,8 +45,15 @@ class Replacement {
   virtual ~Replacement() = default;
   /// A new handle on the file, for reading and writing from byte 0, without truncating it.
   virtual std::unique_ptr<File> open(int* error) = 0;
-  /// Puts the file in place of the target, atomically. Returns 0 or an errno value.
+  /// Puts the file in place of the target, atomically. Returns 0 or an errno value; after a
+  /// failure, in_place() tells whether the file took the target's place all the same, and only
+  /// what followed failed (the folder's sync, which makes the new name last).
   virtual int commit() = 0;
+  /// Whether commit() put the file in place.
+  virtual bool in_place() const { return false; }
+  /// Takes a file that a commit with `keep_existing` put in place away again, unless another
+  /// file has taken its name since. Returns 0 or an errno value.
+  virtual int take_back() { return ENOTSUP; }
   /// What replacing will change beyond the target's contents, said before it happens; empty
   /// when nothing.
   virtual std::string warning() const { return std::string(); }
@@ -63,6 +71,22 @@ struct ReplaceOptions {
   /// otherwise the link itself is replaced. A link that another user planted in a shared
   /// folder (one with the sticky bit that everybody may write) is never followed.
   bool follow_links = true;
+  /// Put in place only where nothing stands: commit() then fails with EEXIST where a file (or
+  /// a link, or anything else) has come, and leaves it as it is.
+  bool keep_existing = false;
+};
+
+/// A lock that the runs which change a folder's files take in turns; held while it lives.
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
+};
+
+/// Interrupts (Ctrl+C, a hang-up, SIGTERM) held back while it lives: one that comes meanwhile
+/// ends the tool, as ever, once it goes, so that the work between is done whole.
+class InterruptHold {
+ public:
+  virtual ~InterruptHold() = default;
 };
 
 /// A file as the system knows it: its device and inode where it exists, else the folder it
@@ -107,6 +131,10 @@ class FileSystem {
   virtual FileIdentity identify_input(const std::string& path);
   /// The file that a replacement of `target` replaces or writes into.
   virtual FileIdentity identify_output(const std::string& target, const ReplaceOptions& options);
+  /// The file that standard output writes to, to tell whether it is one that the run reads.
+  /// The default, for a run whose output is no file, is a character device, which is never
+  /// such a file.
+  virtual FileIdentity identify_standard_output();
   /// The names in `folder`, sorted, for the hints about a name that was not found. Returns 0
   /// or an errno value; ENOSYS where the file system cannot tell.
   virtual int list_folder(const std::string& folder, std::vector<std::string>* names);
@@ -116,11 +144,33 @@ class FileSystem {
   /// Makes `folder` in a folder that is there. Returns 0 or an errno value (EEXIST when it is
   /// there already); ENOSYS where the file system cannot.
   virtual int make_folder(const std::string& folder);
+  /// Removes `folder` when it is empty. Returns 0 or an errno value.
+  virtual int remove_folder(const std::string& folder);
+  /// Takes the lock of `folder`, which is there: at once, or when `wait`, once no other run
+  /// holds it. Null with the errno value in `*error`: EWOULDBLOCK when another run holds it and
+  /// `wait` is false, ENOENT when the folder is not there (or went while the run waited). The
+  /// default lock, for files that one run alone reaches, is always free.
+  virtual std::unique_ptr<FolderLock> lock_folder(const std::string& folder, bool wait, int* error);
+  /// Holds the interrupts back while the hold lives. The default holds nothing, for files that
+  /// no interrupt can leave half changed.
+  virtual std::unique_ptr<InterruptHold> hold_interrupts();
+  /// Writes the files of `batch`, replacements made without `durable`, to the disk, as a
+  /// durable commit writes each of them but in as few steps as the system allows. Returns 0
+  /// or an errno value.
+  virtual int sync_files(const std::vector<Replacement*>& batch);
+  /// Makes the names that committing `batch` gave last: syncs each folder they are in, once.
+  /// Returns 0 or an errno value.
+  virtual int sync_folders(const std::vector<Replacement*>& batch);
 };
 
 /// Commits `replacement`; a failure names `name`: "cannot replace", or "cannot write" for
-/// one written in place.
-Status commit_replacement(Replacement& replacement, const std::string& name);
+/// one written in place, or, when only the folder's sync failed, that the file is in place
+/// but may not survive a power cut; `*placed` (when given) tells which.
+Status commit_replacement(Replacement& replacement, const std::string& name,
+                          bool* placed = nullptr);
+
+/// The message for `name`, in place, whose folder could not be synced with `error`.
+Status in_place_but_not_synced(const std::string& name, int error);
 
 /// Reads at most `limit` bytes of the open `file` into `*head` and its size into `*size`; a
 /// failure names `path`.

@@ -3,12 +3,16 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <utility>
 
 #include "io/folder_names.h"
 #include "io/in_place_output_posix.h"
@@ -21,10 +25,23 @@
 namespace songpack {
 namespace {
 
+bool planted(const std::string& path, const struct stat& info);
+
 // Opens without waiting on a FIFO or a device, and keeps only regular files (on which
-// O_NONBLOCK changes nothing, so it stays).
+// O_NONBLOCK changes nothing, so it stays). A link that another user planted in a shared
+// folder is not followed: the first open follows no link at all, so that only a link costs
+// a look at who made it.
 std::unique_ptr<File> open_regular(const std::string& path, int flags, int* error) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  flags |= O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = ::open(path.c_str(), flags | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) {
+    struct stat link;
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && planted(path, link)) {
+      *error = PLANTED_LINK;
+      return nullptr;
+    }
+    fd = ::open(path.c_str(), flags);
+  }
   if (fd < 0) {
     *error = errno;
     return nullptr;
@@ -128,15 +145,44 @@ int sync_folder(const std::string& folder) {
 }
 
 // Gives the new file the permission bits and, where allowed, the owner and group of the file
-// it replaces; a new file keeps those of any new file.
+// it replaces; a new file keeps those of any new file, and so does one that replaces a link
+// that is not followed: what the link leads to lends it nothing.
 void take_attributes(int fd, const std::string& target) {
   struct stat old;
-  if (stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  if (lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
   fchmod(fd, old.st_mode & 0777);
   if (fchown(fd, old.st_uid, old.st_gid) != 0) {
     int ignored = fchown(fd, static_cast<uid_t>(-1), old.st_gid);  // the group, where allowed
     (void)ignored;
   }
+}
+
+// Puts the private file `file` where nothing stands at `target`: fails with EEXIST where
+// anything does, and changes nothing then.
+int place_where_free(PrivateFile& file, const std::string& target) {
+  if (file.name.empty()) {
+    // An unnamed file is linked in place at once: a link is never made over a name.
+    const std::string proc_path = "/proc/self/fd/" + std::to_string(file.fd);
+    return linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
+  }
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, file.name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  // A second link, then the private name goes; where files cannot have two links (FAT), a
+  // look first, which the folder's lock makes safe from other imports.
+  if (::link(file.name.c_str(), target.c_str()) == 0) {
+    ::unlink(file.name.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+  struct stat there;
+  if (lstat(target.c_str(), &there) == 0) return EEXIST;
+  return ::rename(file.name.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
 class PosixReplacement : public Replacement {
@@ -156,23 +202,42 @@ class PosixReplacement : public Replacement {
   std::unique_ptr<File> open(int* error) override { return duplicate_from_start(file_.fd, error); }
 
   int commit() override {
-    take_attributes(file_.fd, target_);
-    if (options_.durable && fsync(file_.fd) != 0) return errno;
+    prepare();
+    if (options_.durable && !synced_ && fsync(file_.fd) != 0) return errno;
     {
       InterruptsHeld held;
-      // An unnamed file gets a name beside the target, which the rename then moves over it:
-      // a file cannot be linked over one that exists.
-      if (file_.name.empty()) {
-        if (int error = name_private_file(file_.fd, target_, &file_.name)) {
-          file_.name.clear();
-          return error;
+      if (options_.keep_existing) {
+        if (int error = place_where_free(file_, target_)) return error;
+      } else {
+        // An unnamed file gets a name beside the target, which the rename then moves over
+        // it: a file cannot be linked over one that exists.
+        if (file_.name.empty()) {
+          if (int error = name_private_file(file_.fd, target_, &file_.name)) {
+            file_.name.clear();
+            return error;
+          }
         }
+        if (::rename(file_.name.c_str(), target_.c_str()) != 0) return errno;
       }
-      if (::rename(file_.name.c_str(), target_.c_str()) != 0) return errno;
       forget_remove_on_interrupt(file_.record);
     }
     committed_ = true;
     return options_.durable ? sync_folder(folder_to_open(target_)) : 0;
+  }
+
+  bool in_place() const override { return committed_; }
+
+  int take_back() override {
+    if (!committed_ || !options_.keep_existing) return EINVAL;
+    struct stat mine, there;
+    // Only the file put there, not one that has taken its place since.
+    if (fstat(file_.fd, &mine) != 0) return errno;
+    if (lstat(target_.c_str(), &there) != 0) return errno;
+    if (there.st_dev != mine.st_dev || there.st_ino != mine.st_ino) return EEXIST;
+    if (::unlink(target_.c_str()) != 0) return errno;
+    committed_ = false;
+    file_.name.clear();
+    return 0;
   }
 
   std::string warning() const override {
@@ -186,10 +251,26 @@ class PosixReplacement : public Replacement {
            " hard links; the new file replaces this name only, the others keep the old one";
   }
 
+  /// The file's attributes are those it will keep, so that a sync writes them too.
+  int prepared_descriptor() {
+    prepare();
+    return file_.fd;
+  }
+  void mark_synced() { synced_ = true; }
+  const std::string& target() const { return target_; }
+
  private:
+  void prepare() {
+    if (prepared_) return;
+    take_attributes(file_.fd, target_);
+    prepared_ = true;
+  }
+
   std::string target_;
   PrivateFile file_;
   ReplaceOptions options_;
+  bool prepared_ = false;
+  bool synced_ = false;
   bool committed_ = false;
 };
 
@@ -231,6 +312,13 @@ std::unique_ptr<Replacement> PosixFileSystem::create_replacement(const std::stri
   // Said before anything is written: what could never be replaced nor written into.
   struct stat info;
   const bool exists = target_status(resolved, &info);
+  // A link that would be followed, were it not planted: the run is not to write where the
+  // planter meant, nor to put its own file in the link's place.
+  if (exists && options.follow_links && S_ISLNK(info.st_mode) && !resolved.opaque_link &&
+      planted(resolved.path, info)) {
+    *error = PLANTED_LINK;
+    return nullptr;
+  }
   if (exists && S_ISDIR(info.st_mode)) {
     *error = EISDIR;
     return nullptr;
@@ -251,7 +339,9 @@ std::unique_ptr<Replacement> PosixFileSystem::create_replacement(const std::stri
     return make_in_place_output(resolved.path, std::move(file), refusal,
                                 descriptor_behind(resolved, info));
   }
-  if (!make_private_file(folder_to_open(resolved.path), resolved.path, true, &file, error)) {
+  // A file put where nothing stands is linked there unnamed, never renamed.
+  if (!make_private_file(folder_to_open(resolved.path), resolved.path, !options.keep_existing, &file,
+                         error)) {
     return nullptr;
   }
   return std::make_unique<PosixReplacement>(resolved.path, std::move(file), options);
@@ -277,6 +367,12 @@ FileIdentity PosixFileSystem::identify_output(const std::string& target,
   return identity_of(resolved.path, target_status(resolved, &info) ? &info : nullptr);
 }
 
+FileIdentity PosixFileSystem::identify_standard_output() {
+  struct stat info;
+  if (fstat(STDOUT_FILENO, &info) != 0) return FileSystem::identify_standard_output();
+  return identity_of("", &info);
+}
+
 std::unique_ptr<FileSystem> make_file_system() { return std::make_unique<PosixFileSystem>(); }
 
 Status read_file_head(const std::string& path, uint64_t limit, std::string* head, uint64_t* size) {
@@ -296,6 +392,111 @@ std::string PosixFileSystem::absolute_path(const std::string& path) {
 
 int PosixFileSystem::make_folder(const std::string& folder) {
   return songpack::make_folder(folder);
+}
+
+int PosixFileSystem::remove_folder(const std::string& folder) {
+  return ::rmdir(host_path(folder).c_str()) == 0 ? 0 : errno;
+}
+
+namespace {
+
+class PosixFolderLock : public FolderLock {
+ public:
+  explicit PosixFolderLock(int fd) : fd_(fd) {}
+  ~PosixFolderLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<FolderLock> PosixFileSystem::lock_folder(const std::string& folder, bool wait,
+                                                         int* error) {
+  const std::string path = folder.empty() ? "." : host_path(folder);
+  for (;;) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = errno;
+      return nullptr;
+    }
+    int failure = 0;
+    do {
+      failure = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0 ? 0 : errno;
+    } while (failure == EINTR);  // a stop and a continuation, say
+    // A file system without locks (some network ones) leaves the runs without turns.
+    const bool no_locks =
+        failure == ENOLCK || failure == EOPNOTSUPP || failure == EINVAL || failure == EBADF;
+    if (failure != 0 && !no_locks) {
+      *error = failure;
+      ::close(fd);
+      return nullptr;
+    }
+    // The folder waited on may have gone, or another have taken its name, meanwhile.
+    struct stat held, named;
+    if (fstat(fd, &held) != 0 || stat(path.c_str(), &named) != 0) {
+      *error = errno;
+      ::close(fd);
+      return nullptr;
+    }
+    if (held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      return std::make_unique<PosixFolderLock>(fd);
+    }
+    ::close(fd);
+  }
+}
+
+namespace {
+
+class PosixInterruptHold : public InterruptHold {
+  InterruptsHeld held_;
+};
+
+}  // namespace
+
+std::unique_ptr<InterruptHold> PosixFileSystem::hold_interrupts() {
+  return std::make_unique<PosixInterruptHold>();
+}
+
+int PosixFileSystem::sync_files(const std::vector<Replacement*>& batch) {
+  // Files of one file system are synced by one call where the system has it: a sync of
+  // each would wait for the disk once a file.
+  std::vector<std::pair<dev_t, int>> descriptors;
+  for (Replacement* replacement : batch) {
+    auto* file = dynamic_cast<PosixReplacement*>(replacement);
+    if (file == nullptr) continue;  // written in place, not renamed: nothing to make last
+    int fd = file->prepared_descriptor();
+    struct stat info;
+    if (fstat(fd, &info) != 0) return errno;
+    descriptors.emplace_back(info.st_dev, fd);
+  }
+  std::set<dev_t> synced;
+  for (const auto& [device, fd] : descriptors) {
+#ifdef __linux__
+    if (synced.count(device) != 0) continue;
+    if (syncfs(fd) == 0) {
+      synced.insert(device);
+      continue;
+    }
+    if (errno != ENOSYS) return errno;
+#endif
+    if (fdatasync(fd) != 0) return errno;
+  }
+  for (Replacement* replacement : batch) {
+    if (auto* file = dynamic_cast<PosixReplacement*>(replacement)) file->mark_synced();
+  }
+  return 0;
+}
+
+int PosixFileSystem::sync_folders(const std::vector<Replacement*>& batch) {
+  std::set<std::string> folders;
+  for (Replacement* replacement : batch) {
+    auto* file = dynamic_cast<PosixReplacement*>(replacement);
+    if (file == nullptr || !file->in_place()) continue;
+    if (!folders.insert(folder_to_open(file->target())).second) continue;
+    if (int error = sync_folder(folder_to_open(file->target()))) return error;
+  }
+  return 0;
 }
 
 }  // namespace songpack

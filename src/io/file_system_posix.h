@@ -15,9 +15,16 @@ class PosixFileSystem : public FileSystem {
   bool writes_in_place(const std::string& target, const ReplaceOptions& options) override;
   FileIdentity identify_input(const std::string& path) override;
   FileIdentity identify_output(const std::string& target, const ReplaceOptions& options) override;
+  FileIdentity identify_standard_output() override;
   int list_folder(const std::string& folder, std::vector<std::string>* names) override;
   std::string absolute_path(const std::string& path) override;
   int make_folder(const std::string& folder) override;
+  int remove_folder(const std::string& folder) override;
+  std::unique_ptr<FolderLock> lock_folder(const std::string& folder, bool wait,
+                                          int* error) override;
+  std::unique_ptr<InterruptHold> hold_interrupts() override;
+  int sync_files(const std::vector<Replacement*>& batch) override;
+  int sync_folders(const std::vector<Replacement*>& batch) override;
 };
 
 }  // namespace songpack

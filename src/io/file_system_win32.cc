@@ -3,9 +3,12 @@
 // as bytes: the tool does its own text translation.
 #include <windows.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "io/folder_names.h"
 #include "io/interrupt_win32.h"
@@ -210,7 +213,10 @@ class WinReplacement : public Replacement {
   }
 
   int commit() override {
-    if (options_.durable && !FlushFileBuffers(handle_)) return errno_of(GetLastError());
+    const bool durable = options_.durable || synced_;
+    if (options_.durable && !synced_ && !FlushFileBuffers(handle_)) {
+      return errno_of(GetLastError());
+    }
     set_delete_on_close(handle_, false);
     CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
@@ -221,15 +227,34 @@ class WinReplacement : public Replacement {
     bool read_only =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
     if (read_only) SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    DWORD flags = MOVEFILE_REPLACE_EXISTING | (options_.durable ? MOVEFILE_WRITE_THROUGH : 0);
+    // Without MOVEFILE_REPLACE_EXISTING, a move never takes the place of a file that is there.
+    DWORD flags = (options_.keep_existing ? 0 : MOVEFILE_REPLACE_EXISTING) |
+                  (durable ? MOVEFILE_WRITE_THROUGH : 0);
     if (!MoveFileExW(wide(temporary_).c_str(), target.c_str(), flags)) {
-      int error = replace_error(GetLastError(), target);
+      DWORD failure = GetLastError();
+      int error = options_.keep_existing ? errno_of(failure) : replace_error(failure, target);
       if (read_only) SetFileAttributesW(target.c_str(), attributes);
       DeleteFileA(temporary_.c_str());
       return error;
     }
     if (read_only) SetFileAttributesW(target.c_str(), attributes);
     committed_ = true;
+    return 0;
+  }
+
+  bool in_place() const override { return committed_; }
+
+  int take_back() override {
+    if (!committed_ || !options_.keep_existing) return EINVAL;
+    if (!DeleteFileW(wide(native(target_)).c_str())) return errno_of(GetLastError());
+    committed_ = false;
+    return 0;
+  }
+
+  /// Writes the file to the disk now; the move that commits it then goes through to the disk.
+  int sync() {
+    if (!FlushFileBuffers(handle_)) return errno_of(GetLastError());
+    synced_ = true;
     return 0;
   }
 
@@ -252,7 +277,52 @@ class WinReplacement : public Replacement {
   std::string temporary_;
   int record_;
   ReplaceOptions options_;
+  bool synced_ = false;
   bool committed_ = false;
+};
+
+// The folder of `path` and its name there, either separator counting.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+  size_t separator = path.find_last_of("/\\");
+  if (separator == std::string::npos) return {".", path};
+  return {separator == 0 ? path.substr(0, 1) : path.substr(0, separator),
+          path.substr(separator + 1)};
+}
+
+// The file ID of what `path` opens: its volume's serial number and its index there, which
+// tell one file by any of its names.
+bool file_id(const std::string& path, FileIdentity* identity) {
+  HANDLE handle =
+      CreateFileA(native(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = GetFileInformationByHandle(handle, &info);
+  identity->character_device = GetFileType(handle) == FILE_TYPE_CHAR;
+  CloseHandle(handle);
+  if (!known && !identity->character_device) return false;
+  identity->device = known ? info.dwVolumeSerialNumber : 0;
+  identity->inode =
+      known ? (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+  return true;
+}
+
+class WinFolderLock : public FolderLock {
+ public:
+  explicit WinFolderLock(HANDLE mutex) : mutex_(mutex) {}
+  ~WinFolderLock() override {
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
+
+ private:
+  HANDLE mutex_;
+};
+
+class WinInterruptHold : public InterruptHold {
+ public:
+  WinInterruptHold() { begin_interrupt_hold(); }
+  ~WinInterruptHold() override { end_interrupt_hold(); }
 };
 
 class WinFileSystem : public FileSystem {
@@ -265,6 +335,101 @@ class WinFileSystem : public FileSystem {
     return songpack::absolute_path(path);
   }
   int make_folder(const std::string& folder) override { return songpack::make_folder(folder); }
+  int remove_folder(const std::string& folder) override {
+    return RemoveDirectoryA(native(folder).c_str()) ? 0 : errno_of(GetLastError());
+  }
+
+  // Windows locks no folder, and a lock on the list would be on the old file once a commit
+  // has replaced it: the runs meet at a mutex named after the folder's file ID instead, which
+  // the system gives to the next run also when the holder is killed.
+  std::unique_ptr<FolderLock> lock_folder(const std::string& folder, bool wait,
+                                          int* error) override {
+    const std::string path = folder.empty() ? "." : folder;
+    FileIdentity before;
+    if (!file_id(path, &before)) {
+      *error = errno_of(GetLastError());
+      return nullptr;
+    }
+    char name[96];
+    std::snprintf(name, sizeof name, "songlib-folder-%08llx-%016llx",
+                  static_cast<unsigned long long>(before.device),
+                  static_cast<unsigned long long>(before.inode));
+    // Every user's runs, where the system lets this one name a mutex for all sessions.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, (std::string("Global\\") + name).c_str());
+    if (mutex == nullptr)
+      mutex = CreateMutexA(nullptr, FALSE, (std::string("Local\\") + name).c_str());
+    if (mutex == nullptr) {
+      *error = errno_of(GetLastError());
+      return nullptr;
+    }
+    DWORD waited = WaitForSingleObject(mutex, wait ? INFINITE : 0);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      *error = waited == WAIT_TIMEOUT ? EWOULDBLOCK : errno_of(GetLastError());
+      CloseHandle(mutex);
+      return nullptr;
+    }
+    auto lock = std::make_unique<WinFolderLock>(mutex);
+    // The folder waited on may have gone meanwhile.
+    FileIdentity after;
+    if (!file_id(path, &after) || after.device != before.device || after.inode != before.inode) {
+      *error = ENOENT;
+      return nullptr;
+    }
+    return lock;
+  }
+
+  std::unique_ptr<InterruptHold> hold_interrupts() override {
+    return std::make_unique<WinInterruptHold>();
+  }
+
+  int sync_files(const std::vector<Replacement*>& batch) override {
+    // Windows syncs one file at a time.
+    for (Replacement* replacement : batch) {
+      if (auto* file = dynamic_cast<WinReplacement*>(replacement)) {
+        if (int error = file->sync()) return error;
+      }
+    }
+    return 0;
+  }
+
+  FileIdentity identify_input(const std::string& path) override {
+    FileIdentity identity;
+    if (file_id(path, &identity)) {
+      identity.kind = FileIdentity::Kind::File;
+      return identity;
+    }
+    // Not there yet: its folder and its name, in one case, as Windows compares names.
+    auto [folder, name] = split_path(path);
+    FileIdentity folder_identity;
+    if (file_id(folder, &folder_identity)) {
+      identity.kind = FileIdentity::Kind::Folder;
+      identity.device = folder_identity.device;
+      identity.inode = folder_identity.inode;
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      identity.name = name;
+      return identity;
+    }
+    identity = FileIdentity();
+    identity.name = plain_path(path);
+    return identity;
+  }
+
+  FileIdentity identify_output(const std::string& target, const ReplaceOptions&) override {
+    return identify_input(target);
+  }
+
+  FileIdentity identify_standard_output() override {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(output) != FILE_TYPE_DISK || !GetFileInformationByHandle(output, &info)) {
+      return FileSystem::identify_standard_output();
+    }
+    FileIdentity identity;
+    identity.kind = FileIdentity::Kind::File;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return identity;
+  }
   std::unique_ptr<File> open_for_reading(const std::string& path, int* error) override {
     return open_regular(path, error);
   }

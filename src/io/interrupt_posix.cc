@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -13,10 +14,11 @@ namespace {
 
 constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
-// Read by the handlers, so kept in plain storage that needs no allocation.
-constexpr int REMOVE_RECORDS = 4;
-char remove_paths[REMOVE_RECORDS][PATH_MAX];
-volatile sig_atomic_t remove_pending[REMOVE_RECORDS] = {};
+// Read by the handlers: the paths to remove, one record each, null where a record is free.
+// The handlers never run while the records change, since every change holds the interrupts
+// back; so there are as many as there are private files, an import's hundred too.
+char** remove_paths = nullptr;
+size_t remove_records = 0;
 termios restore_settings;
 termios during_settings;
 int restore_fd = -1;
@@ -57,8 +59,8 @@ void on_stop(int signal_number) {
 
 // What any sudden end does first: the temporary files go, the terminal comes back.
 void clean_up() {
-  for (int i = 0; i < REMOVE_RECORDS; ++i) {
-    if (remove_pending[i]) unlink(remove_paths[i]);
+  for (size_t i = 0; i < remove_records; ++i) {
+    if (remove_paths[i] != nullptr) unlink(remove_paths[i]);
   }
   if (restore_pending) tcsetattr(restore_fd, TCSANOW, &restore_settings);
 }
@@ -122,18 +124,31 @@ void end_on_out_of_memory(const char* message) {
 
 int remove_on_interrupt(const std::string& path) {
   InterruptsHeld held;
-  if (path.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < REMOVE_RECORDS; ++i) {
-    if (remove_pending[i]) continue;
-    memcpy(remove_paths[i], path.c_str(), path.size() + 1);
-    remove_pending[i] = 1;
-    return i;
+  size_t record = 0;
+  while (record < remove_records && remove_paths[record] != nullptr) ++record;
+  if (record == remove_records) {
+    // Plain allocations, which fail without throwing: a path left without a record is only
+    // left behind by an interrupt, as it is by a kill -9.
+    const size_t more = remove_records == 0 ? 8 : remove_records * 2;
+    auto grown = static_cast<char**>(calloc(more, sizeof(char*)));
+    if (grown == nullptr || more > static_cast<size_t>(INT_MAX)) {
+      free(grown);
+      return -1;
+    }
+    if (remove_records > 0) memcpy(grown, remove_paths, remove_records * sizeof(char*));
+    free(remove_paths);
+    remove_paths = grown;
+    remove_records = more;
   }
-  return -1;
+  remove_paths[record] = strdup(path.c_str());
+  return remove_paths[record] == nullptr ? -1 : static_cast<int>(record);
 }
 
 void forget_remove_on_interrupt(int record) {
-  if (record >= 0 && record < REMOVE_RECORDS) remove_pending[record] = 0;
+  InterruptsHeld held;
+  if (record < 0 || static_cast<size_t>(record) >= remove_records) return;
+  free(remove_paths[record]);
+  remove_paths[record] = nullptr;
 }
 
 void restore_on_interrupt(int fd, const termios& settings, const termios& during) {

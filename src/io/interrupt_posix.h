@@ -20,7 +20,7 @@ void install_interrupt_handlers();
 void end_on_out_of_memory(const char* message);
 
 /// While set, an interrupt removes `path` before the process ends. Returns the record to
-/// forget, or -1 when there is no room for one (a few paths at once are enough).
+/// forget, or -1 when there is no memory for one.
 int remove_on_interrupt(const std::string& path);
 void forget_remove_on_interrupt(int record);
 

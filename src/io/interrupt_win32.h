@@ -18,6 +18,11 @@ void end_on_out_of_memory(const char* message);
 int remove_on_interrupt(const std::string& path);
 void forget_remove_on_interrupt(int record);
 
+/// While a hold is begun and not ended, Ctrl+C and a close of the console wait, and end the
+/// tool once it ends: work that must be done whole is not cut in two.
+void begin_interrupt_hold();
+void end_interrupt_hold();
+
 /// Ends the tool as Ctrl+C does, for a Ctrl+C that comes as a key rather than as a signal.
 [[noreturn]] void end_as_interrupted();
 

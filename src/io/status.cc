@@ -11,6 +11,9 @@ std::string error_text(int error) {
   if (error == NOT_WRITTEN_IN_PLACE) {
     return "a socket or a block device, which is neither replaced nor written into";
   }
+  if (error == PLANTED_LINK) {
+    return "a link that another user put in a shared folder, which is never followed";
+  }
   return std::strerror(error);
 }
 

@@ -41,6 +41,9 @@ constexpr int NOT_A_REGULAR_FILE = -1;
 constexpr int FILE_IN_USE = -2;
 /// An output that is a socket or a block device: neither replaced nor written into.
 constexpr int NOT_WRITTEN_IN_PLACE = -3;
+/// A symbolic link that another user put in a shared folder (sticky, and writable by all):
+/// never followed, for reading or for writing.
+constexpr int PLANTED_LINK = -4;
 
 /// The words for an error: strerror's, or those of the tool's own errors.
 std::string error_text(int error);

@@ -39,8 +39,13 @@ bool commit_library(BuildContext& build) {
   if (options.library_to_output) {
     if (!write_to_output(build)) return false;
   } else {
-    Status committed = commit_replacement(*build.library, options.library_path);
-    if (!committed.is_ok()) return report.stop(committed);
+    bool placed = false;
+    Status committed = commit_replacement(*build.library, options.library_path, &placed);
+    if (!committed.is_ok() && !placed) return report.stop(committed);
+    if (!committed.is_ok()) {  // in place; only its folder's sync failed
+      report.say(failure_diagnostic(committed));
+      report.mark_failed();
+    }
   }
   if (!options.depfile_path.empty()) {
     const DepfileRule rule = depfile_rule(options.library_path, options.list_path, build.sources,

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "io/overwrite_check.h"
 #include "io/status.h"
 
 namespace songpack {
@@ -27,21 +28,16 @@ std::vector<Role> outputs(BuildContext& build) {
   return roles;
 }
 
-// A character device (/dev/null) takes what any number of writers give it.
-bool same_file(const FileIdentity& a, const FileIdentity& b) {
-  return a == b && !(a.character_device && b.character_device);
-}
-
 bool refuse(BuildContext& build, const Role& output, const char* what, const std::string& path) {
-  return build.report.stop(build.report.left_as_it_was(Status::error_in(
-      output.path, std::string(output.what) + " would overwrite " + what + " " + printable(path))));
+  return build.report.stop(
+      build.report.left_as_it_was(overwrite_refusal(output.path, output.what, what, path)));
 }
 
 bool apart_from(BuildContext& build, const std::vector<Role>& written, const char* what,
                 const std::string& path) {
   const FileIdentity read = build.files.identify_input(path);
   for (const Role& output : written) {
-    if (same_file(output.identity, read)) return refuse(build, output, what, path);
+    if (would_overwrite(output.identity, read)) return refuse(build, output, what, path);
   }
   return true;
 }
@@ -52,7 +48,7 @@ bool outputs_apart_from_list(BuildContext& build) {
   const std::vector<Role> written = outputs(build);
   for (size_t i = 0; i < written.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
-      if (same_file(written[i].identity, written[j].identity)) {
+      if (would_overwrite(written[i].identity, written[j].identity)) {
         return refuse(build, written[i], written[j].what, written[j].path);
       }
     }

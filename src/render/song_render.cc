@@ -9,20 +9,28 @@ std::string slot_words(const SongToRender& song) { return "slot " + std::to_stri
 
 }  // namespace
 
-Status song_to_render(const OpenedLibrary& library, const std::string& key, SongToRender* song) {
+Status find_song_to_render(const OpenedLibrary& library, const std::string& key,
+                           FoundSong* found) {
   Status sound = require_sound(library);
-  if (!sound.is_ok()) return sound;
-  FoundSong found;
-  Status located = find_song_text(library, key, &found);
-  if (!located.is_ok()) return located;
+  return sound.is_ok() ? find_song_text(library, key, found) : sound;
+}
+
+Status read_song_to_render(const OpenedLibrary& library, const FoundSong& found,
+                           SongToRender* song) {
   song->slot = found.slot;
   RtttlParse parse = parse_rtttl(found.text);
   if (!parse.ok) {
-    return Status::error_in(library.path, slot_words(*song) + ": " + rtttl_error_text(parse.error) +
-                                              "; nothing written");
+    return Status::error_in(library.path, slot_words(*song) + ": " +
+                                              rtttl_error_text(parse.error) + "; nothing written");
   }
   song->song = std::move(parse.song);
   return Status::ok();
+}
+
+Status song_to_render(const OpenedLibrary& library, const std::string& key, SongToRender* song) {
+  FoundSong found;
+  Status located = find_song_to_render(library, key, &found);
+  return located.is_ok() ? read_song_to_render(library, found, song) : located;
 }
 
 Status wav_allowed(const OpenedLibrary& library, const SongToRender& song,

@@ -19,9 +19,17 @@ struct SongToRender {
   RtttlSong song;
 };
 
-/// The song `key` (a slot or a name) of `library`, read by the notation, into `*song`; a
-/// failure when the library breaks the format, holds no such song, or the song's text breaks
-/// the notation ("<library>: slot N: <why>; nothing written").
+/// The song `key` (a slot or a name) of `library`, into `*found`; a failure when the library
+/// breaks the format or holds no such song.
+Status find_song_to_render(const OpenedLibrary& library, const std::string& key,
+                           FoundSong* found);
+
+/// The song `found` of `library` read by the notation, into `*song`; a failure when its text
+/// breaks the notation ("<library>: slot N: <why>; nothing written").
+Status read_song_to_render(const OpenedLibrary& library, const FoundSong& found,
+                           SongToRender* song);
+
+/// Both of the above.
 Status song_to_render(const OpenedLibrary& library, const std::string& key, SongToRender* song);
 
 /// Whether a WAV of `song` is rendered with `options` under the cap of `max_seconds`: ok, or

@@ -65,15 +65,11 @@ bool read_list_line(LineReader& list, Console& console, bool show, ListLine* lin
   return list.read_status().is_ok();
 }
 
-std::string list_encoding_problem(const ListLine& first) {
-  const std::string& bytes = first.bytes;
+ListEncoding list_encoding(const std::string& bytes) {
   auto starts = [&](std::string_view prefix) {
     return bytes.compare(0, prefix.size(), prefix) == 0;
   };
-  if (starts("\xEF\xBB\xBF")) {
-    return "the song list starts with a UTF-8 byte order mark, which becomes part of the "
-           "first song's name and source; save the list without it";
-  }
+  if (starts("\xEF\xBB\xBF")) return ListEncoding::Utf8Mark;
   // UTF-16 text of ASCII names has a zero byte at every other place.
   bool every_other_zero = false;
   for (size_t parity : {size_t{0}, size_t{1}}) {
@@ -81,9 +77,20 @@ std::string list_encoding_problem(const ListLine& first) {
     for (size_t i = parity; i < bytes.size() && all; i += 2) all = bytes[i] == '\0';
     every_other_zero = every_other_zero || all;
   }
-  if (starts("\xFF\xFE") || starts("\xFE\xFF") || every_other_zero) {
-    return "the song list looks like UTF-16 text: its names hold zero bytes and name no "
-           "files; save it as UTF-8 or ASCII";
+  if (starts("\xFF\xFE") || starts("\xFE\xFF") || every_other_zero) return ListEncoding::Utf16;
+  return ListEncoding::Plain;
+}
+
+std::string list_encoding_problem(const ListLine& first) {
+  switch (list_encoding(first.bytes)) {
+    case ListEncoding::Utf8Mark:
+      return "the song list starts with a UTF-8 byte order mark, which becomes part of the "
+             "first song's name and source; save the list without it";
+    case ListEncoding::Utf16:
+      return "the song list looks like UTF-16 text: its names hold zero bytes and name no "
+             "files; save it as UTF-8 or ASCII";
+    case ListEncoding::Plain:
+      break;
   }
   return "";
 }

@@ -36,6 +36,14 @@ std::string list_line_place(size_t line_number, const ListLine& line);
 /// far as LIST_LINE_LIMIT. Returns false when reading the list failed.
 bool read_list_line(LineReader& list, Console& console, bool show, ListLine* line);
 
+/// What the first line of a list shows of the encoding it was saved in.
+enum class ListEncoding {
+  Plain,     // bytes as the names are
+  Utf8Mark,  // a UTF-8 byte order mark first
+  Utf16,
+};
+ListEncoding list_encoding(const std::string& first_line);
+
 /// What the first line shows of a list saved in another encoding than the names it should
 /// hold (a UTF-8 byte order mark, or UTF-16), and what to do; empty when nothing.
 std::string list_encoding_problem(const ListLine& first);

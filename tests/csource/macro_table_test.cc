@@ -84,8 +84,15 @@ TEST(MacroTableTest, RefusesExpansionsThatExplode) {
     doubling.push_back(std::string(1, name) + " " + next + " " + next);
   }
   MacroTable table = table_of(doubling);
-  EXPECT_EQ(expansion(table, "A"), "error: the macros of this #if expand to more than " +
-                                       std::to_string(MacroTable::MAX_EXPANDED_TOKENS) + " tokens");
+  const std::string limit = std::to_string(MacroTable::MAX_EXPANDED_TOKENS);
+  EXPECT_EQ(expansion(table, "A"), "error: the macros of this #if expand to more than " + limit +
+                                       " tokens, the most one #if condition may hold");
+  // A condition that long as written, with no macro in it, is told as such.
+  std::string long_line = "1";
+  for (size_t i = 0; i < MacroTable::MAX_EXPANDED_TOKENS / 2; ++i) long_line += " + 1";
+  EXPECT_EQ(expansion(table, long_line),
+            "error: this #if holds " + std::to_string(MacroTable::MAX_EXPANDED_TOKENS + 1) +
+                " tokens, more than " + limit + " tokens, the most one #if condition may hold");
 }
 
 TEST(MacroTableTest, DefinitionErrors) {

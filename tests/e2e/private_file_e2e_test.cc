@@ -130,7 +130,9 @@ TEST_F(PrivateFileTest, APlantedLinkToAFolderGivesNoWordOfHardLinks) {
       run_tool(binary_for_nobody(bin, SONGPACK_BINARY), shared.path(), {{}, become_nobody, ""});
   ASSERT_NE(result.exit_status, 125) << "cannot drop to nobody";
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, "songpack: songlib.dat: cannot replace: Operation not permitted\n");
+  EXPECT_EQ(result.err,
+            "songpack: songlib.dat: cannot create: a link that another user put in a shared "
+            "folder, which is never followed\n");
   EXPECT_TRUE(fs::is_directory(shared / "elsewhere/sub"));
 }
 

@@ -111,7 +111,18 @@ TEST_F(ReliabilityTest, ALinkPlantedByAnotherUserInASharedFolder) {
   result = run_tool(binary_for_nobody(bin, SONGPACK_BINARY), dir_.path(), options);
   EXPECT_EQ(home.read("precious.txt"), "precious");
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, "songpack: songlib.dat: cannot replace: Operation not permitted\n");
+  const std::string refused =
+      "songpack: songlib.dat: cannot create: a link that another user put in a shared folder, "
+      "which is never followed\n";
+  EXPECT_EQ(result.err, refused);
+  // Root, whom the folder's sticky bit does not stop, is refused the same, before it writes.
+  result = run_tool(SONGPACK_BINARY, dir_.path());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, refused);
+  EXPECT_EQ(home.read("precious.txt"), "precious");
+  struct stat link;
+  ASSERT_EQ(lstat((dir_ / "songlib.dat").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
 }
 
 TEST_F(ReliabilityTest, NothingIsLeftBehindWhateverEndsTheRun) {

@@ -52,6 +52,68 @@ TEST(ImportPlanTest, ReplacingKeepsTheListLine) {
   EXPECT_EQ(plan.library_size, HEADER_SIZE + 17);
 }
 
+// Under --replace the header takes the spelling the list gives, which the packer reads, or
+// the folder's for a name not listed; spellings that disagree are refused, naming both.
+TEST(ImportPlanTest, ReplacingTakesTheListedSpelling) {
+  PlanOptions options;
+  options.existing = ExistingFiles::Replace;
+  struct Case {
+    std::vector<ListedSong> listed;
+    std::vector<std::string> folder;
+    std::string file;  // empty: refused
+    bool replaces;
+    bool added;
+    std::string refusal;
+  } cases[] = {
+      {{{"Minuet.h", 40}}, {"Minuet.h"}, "Minuet.h", true, false, ""},
+      {{{"Minuet.h", 40}}, {}, "Minuet.h", false, false, ""},
+      {{}, {"MINUET.H"}, "MINUET.H", true, true, ""},
+      {{}, {"Minuet.h", "minuet.h"}, "minuet.h", true, true, ""},
+      {{{"Minuet.h", 40}},
+       {"minuet.h"},
+       "",
+       false,
+       false,
+       "--replace: the list names Minuet.h and the folder holds minuet.h, one name in two "
+       "spellings: rename one so that both agree"},
+      {{},
+       {"MINUET.h", "Minuet.h"},
+       "",
+       false,
+       false,
+       "--replace: the folder holds MINUET.h and Minuet.h, one name in two spellings: keep one "
+       "of them"},
+  };
+  for (const Case& c : cases) {
+    LibraryState library{c.listed, c.folder};
+    ImportPlan plan = plan_import({song("minuet:d=4:c")}, library, options);
+    if (c.file.empty()) {
+      EXPECT_FALSE(plan.ok);
+      ASSERT_EQ(plan.messages.size(), 1u);
+      EXPECT_EQ(plan.messages[0].text, c.refusal);
+      continue;
+    }
+    ASSERT_TRUE(plan.ok) << c.file;
+    ASSERT_EQ(plan.files.size(), 1u);
+    EXPECT_EQ(plan.files[0].file_name, c.file);
+    EXPECT_EQ(plan.files[0].replaces, c.replaces) << c.file;
+    EXPECT_EQ(plan.files[0].add_to_list, c.added) << c.file;
+  }
+}
+
+// A name the packer would take for code is changed, and the header holds the new one.
+TEST(ImportPlanTest, NamesThatLookLikeCode) {
+  ImportPlan plan = plan_import({song("PROGMEM:d=4:c")}, {});
+  ASSERT_TRUE(plan.ok);
+  ASSERT_EQ(plan.messages.size(), 1u);
+  EXPECT_EQ(plan.messages[0].severity, Severity::Warning);
+  EXPECT_EQ(plan.messages[0].text,
+            "the name \"PROGMEM\" holds what the packer and songlib check take for C code: "
+            "written as \"Progmem\"");
+  EXPECT_EQ(plan.files[0].text, "Progmem:d=4:c");
+  EXPECT_EQ(plan.files[0].contents.find("\"PROGMEM"), std::string::npos);
+}
+
 TEST(ImportPlanTest, SlotNamesThatWouldCollide) {
   LibraryState library;
   library.listed = {{"moonlight_sonata_1.h", 50}};

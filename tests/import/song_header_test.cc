@@ -72,5 +72,24 @@ TEST(SongHeaderTest, BytesAHeaderCannotCarry) {
   EXPECT_EQ(header_unsafe_byte(std::string("a\nb", 3)), 1u);
 }
 
+TEST(SongHeaderTest, NamesWithoutCode) {
+  struct Case {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"PROGMEM:d=4:c", "Progmem:d=4:c"},
+      {"/*x:d=4:c", "/x:d=4:c"},
+      {"a//b///c:d=4:c", "a/b/c:d=4:c"},
+      {"//*:d=4:c", "/:d=4:c"},
+      {"{Live}:d=4:c", "(Live):d=4:c"},
+      {"#include me:d=4:c", "include me:d=4:c"},
+      {"a const tune:d=4:c", "a Const tune:d=4:c"},
+      {"Minuet:d=4:c", "Minuet:d=4:c"},
+      {"a:d=4:PROGMEM", "a:d=4:PROGMEM"},  // the notes are the parser's, not the name's
+      {"PROGMEM", "PROGMEM"},              // no name: kept as written
+  };
+  for (const Case& c : cases) EXPECT_EQ(name_without_code(c.text), c.written) << c.text;
+}
+
 }  // namespace
 }  // namespace songpack

@@ -72,8 +72,13 @@ class FakeFile : public File {
 
 class FakeReplacement : public Replacement {
  public:
-  FakeReplacement(FakeFileSystem& fs, std::string target, std::string temporary, bool durable)
-      : fs_(fs), target_(std::move(target)), temporary_(std::move(temporary)), durable_(durable) {}
+  FakeReplacement(FakeFileSystem& fs, std::string target, std::string temporary,
+                  const ReplaceOptions& options)
+      : fs_(fs),
+        target_(std::move(target)),
+        temporary_(std::move(temporary)),
+        durable_(options.durable),
+        keep_existing_(options.keep_existing) {}
   ~FakeReplacement() override {
     if (!committed_) fs_.files_.erase(temporary_);
   }
@@ -86,12 +91,24 @@ class FakeReplacement : public Replacement {
     return std::make_unique<FakeFile>(fs_, temporary_, target_);
   }
   int commit() override {
+    auto hook = fs_.before_commit_.find(target_);
+    if (hook != fs_.before_commit_.end()) hook->second();
     auto fault = fs_.commit_errors_.find(target_);
     if (fault != fs_.commit_errors_.end()) return fault->second;
+    if (keep_existing_ && fs_.exists(target_)) return EEXIST;
     fs_.files_[target_] = fs_.files_.at(temporary_);
     fs_.files_.erase(temporary_);
     fs_.commits_.push_back(target_ + (durable_ ? " (durable)" : ""));
+    fs_.steps_.push_back("place " + target_);
     committed_ = true;
+    return 0;
+  }
+  bool in_place() const override { return committed_; }
+  int take_back() override {
+    if (!committed_ || !keep_existing_) return EINVAL;
+    fs_.files_.erase(target_);
+    fs_.steps_.push_back("take back " + target_);
+    committed_ = false;
     return 0;
   }
   std::string warning() const override {
@@ -104,7 +121,29 @@ class FakeReplacement : public Replacement {
   std::string target_;
   std::string temporary_;
   bool durable_;
+  bool keep_existing_;
   bool committed_ = false;
+};
+
+class FakeLock : public FolderLock {
+ public:
+  FakeLock(FakeFileSystem& fs, std::string folder) : fs_(fs), folder_(std::move(folder)) {
+    fs_.steps_.push_back("lock " + folder_);
+  }
+  ~FakeLock() override { fs_.steps_.push_back("unlock " + folder_); }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string folder_;
+};
+
+class FakeHold : public InterruptHold {
+ public:
+  explicit FakeHold(FakeFileSystem& fs) : fs_(fs) { fs_.steps_.push_back("hold"); }
+  ~FakeHold() override { fs_.steps_.push_back("release"); }
+
+ private:
+  FakeFileSystem& fs_;
 };
 
 }  // namespace
@@ -164,7 +203,54 @@ std::unique_ptr<Replacement> FakeFileSystem::create_replacement(const std::strin
   }
   files_[temporary].clear();
   files_created_.push_back(temporary);
-  return std::make_unique<FakeReplacement>(*this, target, temporary, options.durable);
+  return std::make_unique<FakeReplacement>(*this, target, temporary, options);
+}
+
+std::unique_ptr<FolderLock> FakeFileSystem::lock_folder(const std::string& folder, bool wait,
+                                                        int* error) {
+  std::vector<std::string> names;
+  if (folders_.count(folder) == 0 && list_folder(folder, &names) != 0) {
+    *error = ENOENT;
+    return nullptr;
+  }
+  if (locked_folders_.count(folder) != 0) {
+    if (!wait) {
+      *error = EWOULDBLOCK;
+      return nullptr;
+    }
+    locked_folders_.erase(folder);  // the other run ends
+  }
+  return std::make_unique<FakeLock>(*this, folder);
+}
+
+std::unique_ptr<InterruptHold> FakeFileSystem::hold_interrupts() {
+  return std::make_unique<FakeHold>(*this);
+}
+
+int FakeFileSystem::sync_files(const std::vector<Replacement*>& batch) {
+  steps_.push_back("sync " + std::to_string(batch.size()) + " files");
+  return sync_error_;
+}
+
+int FakeFileSystem::sync_folders(const std::vector<Replacement*>&) {
+  steps_.push_back("sync folders");
+  return folder_sync_error_;
+}
+
+int FakeFileSystem::make_folder(const std::string& folder) {
+  std::vector<std::string> names;
+  if (folders_.count(folder) != 0 || list_folder(folder, &names) == 0) return EEXIST;
+  folders_.insert(folder);
+  steps_.push_back("make " + folder);
+  return 0;
+}
+
+int FakeFileSystem::remove_folder(const std::string& folder) {
+  std::vector<std::string> names;
+  if (list_folder(folder, &names) == 0) return ENOTEMPTY;
+  if (folders_.erase(folder) == 0) return ENOENT;
+  steps_.push_back("remove " + folder);
+  return 0;
 }
 
 }  // namespace songpack

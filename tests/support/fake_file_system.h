@@ -33,6 +33,14 @@ class FakeFileSystem : public FileSystem {
   /// Where absolute_path() puts the working folder.
   const std::string WORKING_FOLDER = "/home/user/songs";
 
+  std::unique_ptr<FolderLock> lock_folder(const std::string& folder, bool wait,
+                                          int* error) override;
+  std::unique_ptr<InterruptHold> hold_interrupts() override;
+  int sync_files(const std::vector<Replacement*>& batch) override;
+  int sync_folders(const std::vector<Replacement*>& batch) override;
+  int make_folder(const std::string& folder) override;
+  int remove_folder(const std::string& folder) override;
+
   /// Opens `path` for reading and writing, empty, for tests of ByteFile.
   std::unique_ptr<File> create_file(const std::string& path, int* error);
 
@@ -58,6 +66,19 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> files_created_;
   /// Each commit, as "target" or "target (durable)", in order.
   std::vector<std::string> commits_;
+  /// The steps of batches, in order: "sync N files", "hold", "place TARGET", "take back
+  /// TARGET", "sync folders", "release", "lock FOLDER", "unlock FOLDER".
+  std::vector<std::string> steps_;
+  /// The errno value sync_files and sync_folders fail with (0: none).
+  int sync_error_ = 0;
+  int folder_sync_error_ = 0;
+  /// Called just before a replacement of these targets is committed, to make a file come.
+  std::map<std::string, std::function<void()>> before_commit_;
+  /// Folders whose lock another run holds: taken at once only once it lets go, which it does
+  /// when a run waits for it.
+  std::set<std::string> locked_folders_;
+  /// Folders made, which hold no file yet.
+  std::set<std::string> folders_;
   /// What create_replacement's warning() says for these targets.
   std::map<std::string, std::string> replace_warnings_;
   std::map<std::string, std::string> files_;

@@ -1,11 +1,16 @@
 // End-to-end tests of the Windows build's own behaviour, under Wine: what another program
 // holding the library open does to a run, file names that differ only in case, names in
-// the ANSI code page, and CR LF written once.
+// the ANSI code page, CR LF written once, imports that take turns, and outputs told from the
+// library by their file IDs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+#include <thread>
 
 #include "support/e2e_support.h"
 
@@ -105,6 +110,57 @@ TEST_F(WindowsTest, ListLinesAreBytesInTheAnsiCodePage) {
   RunResult result = run();
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(dir_.read("songlib.dat").substr(0, 7), "caf\xE9.h\0\0"s.substr(0, 7));
+}
+
+// Imports into one list at once take turns, at the mutex of the list's folder: none loses
+// another's song, and two songs of one name are both kept.
+TEST_F(WindowsTest, ImportsTakeTurns) {
+  constexpr int RUNS = 3;
+  for (int run = 0; run < RUNS; ++run) {
+    dir_.write("in" + std::to_string(run) + ".txt",
+               "run" + std::to_string(run) + ":d=4,o=5,b=125:c\nsame:d=4,o=5,b=125:e\n");
+  }
+  for (int round = 0; round < 3; ++round) {
+    std::vector<RunResult> results(RUNS);
+    std::vector<std::thread> runs;
+    for (int run = 0; run < RUNS; ++run) {
+      runs.emplace_back([&, run] {
+        results[run] = run_tool(
+            SONGLIB_BINARY, dir_.path(),
+            {{"import", "-o", "out" + std::to_string(round), "in" + std::to_string(run) + ".txt"},
+             nullptr,
+             ""});
+      });
+    }
+    for (std::thread& run : runs) run.join();
+    for (const RunResult& result : results) ASSERT_EQ(result.exit_status, 0) << result.err;
+    std::vector<std::string> lines;
+    std::istringstream list(dir_.read("out" + std::to_string(round) + "/!flist"));
+    for (std::string line; std::getline(list, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"run0.h", "run1.h", "run2.h", "same-2.h", "same-3.h",
+                                               "same.h"}))
+        << "round " << round;
+  }
+}
+
+// The library by another name, which Windows takes in any case, is still the library.
+TEST_F(WindowsTest, NoOutputOverTheLibraryByAnyName) {
+  dir_.write("data/a.h", song_source("a:d=4,o=5,b=125:c,d"));
+  dir_.write("data/!flist", "a.h\n");
+  ASSERT_EQ(run().exit_status, 0);
+  const std::string library = dir_.read("songlib.dat");
+  ASSERT_EQ(link((dir_ / "songlib.dat").c_str(), (dir_ / "hard.mid").c_str()), 0);
+  for (const char* output : {"songlib.dat", "SONGLIB.DAT", "data\\..\\songlib.dat", "hard.mid"}) {
+    RunResult result =
+        run_tool(SONGLIB_BINARY, dir_.path(), {{"export", "0", "-o", output}, nullptr, ""});
+    EXPECT_EQ(result.exit_status, 1) << output;
+    EXPECT_EQ(result.err, std::string("songlib: ") + output +
+                              ": the MIDI file would overwrite the library songlib.dat; nothing "
+                              "written\n")
+        << output;
+    EXPECT_EQ(dir_.read("songlib.dat"), library) << output;
+  }
 }
 
 }  // namespace
