@@ -12,10 +12,9 @@ int refuse_output_over_library(CommandContext& context, const std::string& outpu
   const FileIdentity library = files.identify_input(library_path);
   if (output == "-") {
     if (!would_overwrite(files.identify_standard_output(), library)) return SONGLIB_OK;
-    return context.fail(
-        overwrite_refusal("standard output", what, "the library", library_path)
-            .with("; nothing written")
-            .message());
+    return context.fail(overwrite_refusal("standard output", what, "the library", library_path)
+                            .with("; nothing written")
+                            .message());
   }
   Status apart = output_apart_from_input(files, output, ReplaceOptions{false, true}, what,
                                          library_path, "the library");

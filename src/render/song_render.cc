@@ -9,8 +9,7 @@ std::string slot_words(const SongToRender& song) { return "slot " + std::to_stri
 
 }  // namespace
 
-Status find_song_to_render(const OpenedLibrary& library, const std::string& key,
-                           FoundSong* found) {
+Status find_song_to_render(const OpenedLibrary& library, const std::string& key, FoundSong* found) {
   Status sound = require_sound(library);
   return sound.is_ok() ? find_song_text(library, key, found) : sound;
 }
@@ -20,8 +19,8 @@ Status read_song_to_render(const OpenedLibrary& library, const FoundSong& found,
   song->slot = found.slot;
   RtttlParse parse = parse_rtttl(found.text);
   if (!parse.ok) {
-    return Status::error_in(library.path, slot_words(*song) + ": " +
-                                              rtttl_error_text(parse.error) + "; nothing written");
+    return Status::error_in(library.path, slot_words(*song) + ": " + rtttl_error_text(parse.error) +
+                                              "; nothing written");
   }
   song->song = std::move(parse.song);
   return Status::ok();

@@ -21,8 +21,7 @@ struct SongToRender {
 
 /// The song `key` (a slot or a name) of `library`, into `*found`; a failure when the library
 /// breaks the format or holds no such song.
-Status find_song_to_render(const OpenedLibrary& library, const std::string& key,
-                           FoundSong* found);
+Status find_song_to_render(const OpenedLibrary& library, const std::string& key, FoundSong* found);
 
 /// The song `found` of `library` read by the notation, into `*song`; a failure when its text
 /// breaks the notation ("<library>: slot N: <why>; nothing written").
