@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include "io/console.h"
-#include "io/interrupt_posix.h"
+#include "io/interrupt.h"
+#include "io/terminal_restore_posix.h"
 #include "io/key_wait_prompt.h"
 #include "io/platform.h"
 #include "io/terminal_text.h"

@@ -6,7 +6,8 @@
 
 #include <cerrno>
 
-#include "io/interrupt_win32.h"
+#include "io/console_close_win32.h"
+#include "io/interrupt.h"
 #include "io/key_wait_prompt.h"
 #include "io/platform.h"
 #include "io/terminal_text.h"

@@ -16,7 +16,7 @@
 
 #include "io/folder_names.h"
 #include "io/in_place_output_posix.h"
-#include "io/interrupt_posix.h"
+#include "io/interrupt.h"
 #include "io/path_names.h"
 #include "io/platform.h"
 #include "io/posix_file.h"

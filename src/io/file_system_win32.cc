@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "io/folder_names.h"
-#include "io/interrupt_win32.h"
+#include "io/interrupt.h"
 #include "io/platform.h"
 
 namespace songpack {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "io/interrupt_posix.h"
+#include "io/interrupt.h"
 #include "io/posix_file.h"
 
 namespace songpack {

@@ -1,5 +1,3 @@
-#include "io/interrupt_posix.h"
-
 #include <errno.h>
 #include <limits.h>
 #include <signal.h>
@@ -8,6 +6,9 @@
 #include <unistd.h>
 
 #include <new>
+
+#include "io/interrupt.h"
+#include "io/terminal_restore_posix.h"
 
 namespace songpack {
 namespace {
@@ -161,11 +162,23 @@ void restore_on_interrupt(int fd, const termios& settings, const termios& during
 
 void forget_restore_on_interrupt() { restore_pending = 0; }
 
-InterruptsHeld::InterruptsHeld() {
+namespace {
+
+// The holds begun and not ended, and the signal mask from before the first.
+int hold_depth = 0;
+sigset_t mask_before_holds;
+
+}  // namespace
+
+void begin_interrupt_hold() {
   sigset_t set = interrupt_set();
-  sigprocmask(SIG_BLOCK, &set, &previous_);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &set, &previous);
+  if (hold_depth++ == 0) mask_before_holds = previous;
 }
 
-InterruptsHeld::~InterruptsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+void end_interrupt_hold() {
+  if (hold_depth > 0 && --hold_depth == 0) sigprocmask(SIG_SETMASK, &mask_before_holds, nullptr);
+}
 
 }  // namespace songpack

@@ -1,11 +1,12 @@
-#include "io/interrupt_win32.h"
-
 #include <windows.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "io/console_close_win32.h"
+#include "io/interrupt.h"
 
 namespace songpack {
 namespace {

@@ -6,7 +6,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "io/interrupt_posix.h"
+#include "io/interrupt.h"
 #include "io/platform.h"
 
 namespace songpack {

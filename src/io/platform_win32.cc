@@ -6,7 +6,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "io/interrupt_win32.h"
+#include "io/interrupt.h"
 #include "io/platform.h"
 
 namespace songpack {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "io/interrupt_posix.h"
+#include "io/interrupt.h"
 #include "io/path_names.h"
 
 namespace songpack {
