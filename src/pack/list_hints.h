@@ -1,9 +1,9 @@
 // Hints on what a song list probably meant, said beside a run's messages so that a slip in the
 // list does not cost a search: a line that is empty, that ends in blanks, that names the list
 // itself (as `ls` in the list's folder writes it), or that names a file which is there only
-// in another case (a list written on Windows and packed on Linux); a list
-// with no line; and, when the list cannot be opened, the folder that was looked in and a file
-// that stands there under a near name (`!flist.txt`, as Notepad saves it).
+// in another case (a list written on Windows and packed on Linux); a list with no line; and,
+// when the list cannot be opened, the folder that was looked in and a file that stands there
+// under a near name (`!flist.txt`, as Notepad saves it).
 //
 // Hints on a line take the compilers' form, `data/!flist:3: warning: ...`, and count as
 // warnings; they change neither the library nor the exit status.
