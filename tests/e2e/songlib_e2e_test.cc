@@ -259,6 +259,20 @@ TEST_F(SonglibTest, TheCommittedPianoRollIsWhatRenderDraws) {
       << "docs/march.svg is out of date: songlib render march.h -o docs/march.svg";
 }
 
+// `songlib help import` is about import alone: its usage first, its paragraph, no other.
+TEST_F(SonglibTest, HelpOfACommandShowsThatCommandAlone) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"help", "import"}, std::vector<std::string>{"import", "--help"}}) {
+    RunResult help = songlib(words);
+    EXPECT_EQ(help.exit_status, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("usage: songlib import FILE... [-o DIR]", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\n  import   makes a song header"), std::string::npos) << help.out;
+    for (const char* other : {"songlib list", "songlib pack", "\n  pack ", "\n  list "}) {
+      EXPECT_EQ(help.out.find(other), std::string::npos) << other << " in\n" << help.out;
+    }
+  }
+}
+
 TEST_F(SonglibTest, RenderRefusesWhatItCannotPlay) {
   dir_.write("data/bad.h", "const char s[] PROGMEM =\n\"bad:d=3:c\";\n");
   dir_.write("data/!flist", "bad.h\n");
