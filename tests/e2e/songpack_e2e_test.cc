@@ -54,10 +54,10 @@ TEST_F(SongpackTest, PacksTheExampleSongs) {
 
   std::string library = dir_.read("songlib.dat");
   const std::string march =
-      "march:d=8,o=5,b=120:d.,16d,d.,16d,4a,4p,f#.,16f#,f#.,16f#,4d6,4p,"
+      "march:d=8,o=5,b=125:d.,16d,d.,16d,4a,4p,f#.,16f#,f#.,16f#,4d6,4p,"
       "c#6,b,a,g,f#,e,2d";
   const std::string rondo =
-      "rondo:d=8,o=5,b=132:c,e,g,c6,4g,4e,d,f,a,4d6,4p,"
+      "rondo:d=8,o=5,b=125:c,e,g,c6,4g,4e,d,f,a,4d6,4p,"
       "c,e,g,c6,4g,4e,b4,d,g,2c";
   const char* names[] = {"morning.h", "lullaby.h", "march.h", "waltz.h", "rondo_in_c.h"};
   unsigned offset = 1536;
