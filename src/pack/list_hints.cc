@@ -214,6 +214,24 @@ void hint_missing_list(FileSystem& files, const std::string& list_path, BuildRep
   report.note(note);
 }
 
+void hint_bundled_examples(FileSystem& files, const BuildOptions& options, BuildReport& report) {
+  if (options.program_path.empty()) return;
+  const std::string own_folder = parent_folder(options.program_path, Separators::Host);
+  if (own_folder.empty() || files.absolute_path(".") != files.absolute_path(own_folder)) return;
+  // bin\songpack.exe and examples\classics\data\!flist, as the .zip holds them.
+  const std::string examples = files.absolute_path(
+      join_path(parent_folder(own_folder, Separators::Host), "examples/classics"));
+  std::vector<std::string> names;
+  const std::string list_in_examples = join_path(examples, options.list_path);
+  if (files.list_folder(parent_folder(list_in_examples), &names) != 0 ||
+      std::find(names.begin(), names.end(), base_name(options.list_path)) == names.end()) {
+    return;
+  }
+  report.note("the examples that came with " + options.program + " are in " + printable(examples) +
+              ": copy " + printable(base_name(options.program_path, Separators::Host)) +
+              " there, beside their data folder, and start it there");
+}
+
 void review_list_encoding(const ListLine& first, const std::string& list_path,
                           BuildReport& report) {
   const std::string problem = list_encoding_problem(first);

@@ -1,11 +1,13 @@
-// End-to-end: the warnings that point a newcomer to the way out, from songpack and from
+// End-to-end: the messages that point a newcomer to the way out, from songpack and from
 // songlib pack alike: an indented header with an include guard, which the marker-line rule
 // packs with its blanks and its #endif, and a list made with ls, which names itself. They go
 // to standard error alone: the library, standard output and the exit status are as without
-// them.
+// them. And songpack started in the folder the Windows .zip puts it in, bin, names the
+// examples that came with it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "support/e2e_support.h"
 
@@ -109,6 +111,37 @@ TEST(PointingWarningsTest, AListMadeWithLsIsToldThatItNamesItself) {
     EXPECT_EQ(library.substr(0, 7), std::string("!flist\0", 7));
     EXPECT_EQ(library.substr(1536), std::string("\0a:d=4,o=5,b=125:c\0b:d=4,o=5,b=125:d\0", 37));
   }
+}
+
+// A double-click starts a program in its own folder: for bin\songpack.exe of the unpacked
+// .zip, that is bin, beside which the examples stand.
+TEST(PointingWarningsTest, StartedWhereTheZipPutsItSongpackNamesTheExamples) {
+  namespace fs = std::filesystem;
+  TempDir unpacked;
+  const std::string program = fs::path(SONGPACK_BINARY).filename().string();
+  fs::create_directories(unpacked / "bin");
+  fs::copy_file(SONGPACK_BINARY, unpacked / ("bin/" + program));
+  copy_tree(EXAMPLES_DIR "/classics/data", unpacked / "examples/classics/data");
+  RunResult result = run_tool(unpacked / ("bin/" + program), unpacked / "bin");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "songpack: data/!flist: cannot open: No such file or directory\n"
+            "songpack: note: " +
+                shown_path(unpacked / "bin") +
+                " holds no folder data, where the song list !flist belongs\n"
+                "songpack: note: the examples that came with songpack are in " +
+                shown_path(unpacked / "examples/classics") + ": copy " + program +
+                " there, beside their data folder, and start it there\n");
+  // As the note says.
+  fs::copy_file(SONGPACK_BINARY, unpacked / ("examples/classics/" + program));
+  RunResult there =
+      run_tool(unpacked / ("examples/classics/" + program), unpacked / "examples/classics");
+  EXPECT_EQ(there.exit_status, 0) << there.err;
+  EXPECT_TRUE(unpacked.exists("examples/classics/songlib.dat"));
+  // Started elsewhere, it says nothing of them: the folder it runs in is the user's.
+  TempDir elsewhere;
+  RunResult other = run_tool(unpacked / ("bin/" + program), elsewhere.path());
+  EXPECT_EQ(other.err.find("came with"), std::string::npos) << other.err;
 }
 
 }  // namespace
