@@ -26,6 +26,8 @@ std::string blanks_in_words(std::string_view blanks) {
 
 void IndentationReview::piece(uint64_t line, std::string_view bytes, bool ends_line) {
   for (char c : bytes) {
+    // The rest of a line tells nothing more once these are known.
+    if (past_indentation_ && adds_ && has_content_) break;
     const bool dropped = c == DOUBLE_QUOTE || c == SEMICOLON;
     if (!dropped && !adds_) {
       adds_ = true;
