@@ -193,7 +193,7 @@ std::string help_text() {
 }
 
 std::string command_help_text(const Command& command) {
-  return usage_text() + HELP_HEAD + command.help + HELP_EXIT;
+  return "usage: songlib " + std::string(command.usage) + "\n\n" + command.help + HELP_EXIT;
 }
 
 }  // namespace songpack

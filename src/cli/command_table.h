@@ -50,7 +50,7 @@ const std::vector<CommandOption>& common_options();
 std::string usage_text();
 /// The whole help: the usage, what songlib is for, each command's paragraph, the exit status.
 std::string help_text();
-/// One command's help: the usage, what songlib is for, its paragraph, the exit status.
+/// One command's help, that command alone: its usage, its paragraph, the exit status.
 std::string command_help_text(const Command& command);
 
 }  // namespace songpack

@@ -6,5 +6,7 @@ int main() {
   songpack::start_process("songpack");
   std::unique_ptr<songpack::FileSystem> files = songpack::make_file_system();
   std::unique_ptr<songpack::Console> console = songpack::make_console("songpack");
-  return songpack::build_library(*files, *console);
+  songpack::BuildOptions options;
+  options.program_path = songpack::program_path();
+  return songpack::build_library(*files, *console, options);
 }

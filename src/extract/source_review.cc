@@ -1,8 +1,10 @@
 #include "extract/source_review.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "extract/song_marker.h"
+#include "io/status.h"
 #include "scan/byte_search.h"
 
 namespace songpack {
@@ -17,6 +19,14 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 const char* first_not_blank(const char* p, const char* end) {
   while (p < end && is_blank(*p)) ++p;
   return p;
+}
+
+// The first bytes from `p` on, for a message that shows what they are ("#endif").
+std::string opening_words(const char* p, const char* end) {
+  constexpr size_t SHOWN = 24;
+  std::string_view words(p, std::min(static_cast<size_t>(end - p), SHOWN));
+  while (!words.empty() && is_blank(words.back())) words.remove_suffix(1);
+  return printable(words) + (static_cast<size_t>(end - p) > SHOWN ? "..." : "");
 }
 
 }  // namespace
@@ -96,6 +106,7 @@ void SourceReview::statement_bytes(std::string_view bytes) {
   }
   if (statement_end_line_ != 0 && first_line_after_song_ == 0 && first_not_blank(p, end) < end) {
     first_line_after_song_ = line_;
+    after_song_ = opening_words(first_not_blank(p, end), end);
   }
 }
 
@@ -115,6 +126,9 @@ void SourceReview::song_piece(std::string_view bytes, bool ends_line) {
     });
   }
   look_for_marker(bytes);
+  if (statement_end_line_ == 0 || statement_end_line_ == line_) {
+    indentation_.piece(line_, bytes, ends_line);
+  }
   statement_bytes(bytes);
   if (ends_line) end_song_line();
 }
@@ -173,11 +187,24 @@ std::vector<SourceWarning> SourceReview::finish() {
                             "the line holding PROGMEM",
                         "empty-text"});
   }
+  // Blanks in what is not meant as a song's text say nothing more.
+  const bool song_declared = in_code && !quote_after_marker_ && !statement_ends_on_marker_line_ &&
+                             kind != InitializerKind::Kind::Numbers &&
+                             kind != InitializerKind::Kind::Names;
+  if (song_declared && text_has_content_) {
+    if (std::optional<SourceWarning> indented = indentation_.warning()) {
+      warnings.push_back(std::move(*indented));
+    }
+  }
   if (first_line_after_song_ != 0) {
     warnings.push_back({first_line_after_song_,
                         "the source goes on after the song, whose statement ends on line " +
-                            std::to_string(statement_end_line_) +
-                            "; everything after the song is packed into its text too",
+                            std::to_string(statement_end_line_) + "; everything after it, from " +
+                            after_song_ + " on, is packed into its text too" +
+                            (kind == InitializerKind::Kind::Numbers
+                                 ? std::string()
+                                 : "; end the file with the song's statement, or pack with " +
+                                       std::string(C_STRINGS_HINT)),
                         "source-after-song"});
   }
   if (marker_lines_ > 1) {

@@ -1,8 +1,8 @@
 // Looks at a song source while its song is extracted and says where the text that will be
 // packed is probably not the song that was meant: the quoted text stands on the marker line,
-// the text is empty, the source goes on after the song's statement, the marker stands in a
-// comment or on a preprocessor line, or several lines hold the marker. It never changes
-// what is packed.
+// the text is empty, the song's lines are indented, the source goes on after the song's
+// statement, the marker stands in a comment or on a preprocessor line, or several lines hold
+// the marker. It never changes what is packed.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "csource/c_lexer.h"
+#include "extract/indentation_review.h"
 #include "extract/initializer_kind.h"
 #include "extract/marker_context.h"
 #include "extract/source_warning.h"
@@ -67,6 +68,8 @@ class SourceReview : public MarkerSearch, private CTokenSink {
   bool text_empty_ = true;
   uint64_t statement_end_line_ = 0;  // 0 while the statement goes on
   uint64_t first_line_after_song_ = 0;
+  std::string after_song_;         // how what follows the song starts
+  IndentationReview indentation_;  // of the song's statement
   uint64_t marker_lines_ = 1;
   uint64_t second_marker_line_ = 0;
   bool line_has_marker_ = false;

@@ -35,4 +35,8 @@ int terminal_width();
 /// Where a private file may be made when no other folder is at hand.
 std::string temporary_folder();
 
+/// The running program's own file, as an absolute path in the host's form; "" where the
+/// system cannot tell.
+std::string program_path();
+
 }  // namespace songpack

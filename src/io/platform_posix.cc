@@ -32,4 +32,13 @@ std::string temporary_folder() {
   return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
+std::string program_path() {
+  // Linux's name of the program's file; other systems have none, and get "".
+  std::string path(4096, '\0');
+  ssize_t length = readlink("/proc/self/exe", &path[0], path.size());
+  if (length <= 0 || static_cast<size_t>(length) >= path.size()) return std::string();
+  path.resize(static_cast<size_t>(length));
+  return path;
+}
+
 }  // namespace songpack

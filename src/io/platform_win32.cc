@@ -46,4 +46,11 @@ std::string temporary_folder() {
   return path;
 }
 
+std::string program_path() {
+  char path[MAX_PATH + 1];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return std::string();
+  return std::string(path, length);
+}
+
 }  // namespace songpack

@@ -27,6 +27,9 @@ enum class SongReading {
 struct BuildOptions {
   /// The tool's name, as messages give it.
   std::string program = "songpack";
+  /// The program's own file, when a missing list should point to the examples that came
+  /// with it (songpack's, which a double-click starts in its own folder); "" for none.
+  std::string program_path;
   std::string list_path = SONG_LIST_PATH;
   /// A source is this followed by its list line.
   std::string source_folder = SONG_FOLDER;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "extract/indentation_review.h"
 #include "io/path_names.h"
 #include "pack/build_context.h"
 
@@ -27,15 +28,6 @@ std::string lowered(std::string text) {
 void warn_on_line(BuildContext& build, size_t line_number, const std::string& what,
                   const char* rule) {
   build.report.warn({Severity::Warning, build.options.list_path, line_number, 0, what, rule});
-}
-
-// The blanks and tabs at the end of a line, in words: "a blank", "2 tabs", "3 blanks and tabs".
-std::string blanks_in_words(const std::string& tail) {
-  const size_t tabs = static_cast<size_t>(std::count(tail.begin(), tail.end(), '\t'));
-  const size_t blanks = tail.size() - tabs;
-  const std::string kind = tabs == 0 ? "blank" : blanks == 0 ? "tab" : "blanks and tabs";
-  if (tail.size() == 1) return "a " + kind;
-  return std::to_string(tail.size()) + " " + (tabs == 0 || blanks == 0 ? kind + "s" : kind);
 }
 
 std::vector<std::string> path_parts(const std::string& path) {
@@ -120,6 +112,16 @@ std::string blank_end_hint(FileSystem& files, const std::string& folder, const s
 void review_list_line_name(BuildContext& build, size_t line_number, const std::string& name,
                            bool opened) {
   const std::string& folder = build.options.source_folder;
+  // `ls > '!flist'` in the list's folder lists the list too: the shell makes it first.
+  if (opened && build.files.identify_input(host_path(folder + name)) ==
+                    build.files.identify_input(host_path(build.options.list_path))) {
+    warn_on_line(build, line_number,
+                 "the line names the song list itself, " + printable(build.options.list_path) +
+                     ", which is no song source (a list made with ls in its own folder names "
+                     "itself); remove the line",
+                 "list-names-itself");
+    return;
+  }
   const size_t end = name.find_last_not_of(" \t") + 1;  // 0 when all are blanks
   if (end < name.size()) {
     warn_on_line(build, line_number,
@@ -210,6 +212,24 @@ void hint_missing_list(FileSystem& files, const std::string& list_path, BuildRep
   });
   if (notepad) note += " (Notepad adds .txt when it saves, and Explorer hides it)";
   report.note(note);
+}
+
+void hint_bundled_examples(FileSystem& files, const BuildOptions& options, BuildReport& report) {
+  if (options.program_path.empty()) return;
+  const std::string own_folder = parent_folder(options.program_path, Separators::Host);
+  if (own_folder.empty() || files.absolute_path(".") != files.absolute_path(own_folder)) return;
+  // bin\songpack.exe and examples\classics\data\!flist, as the .zip holds them.
+  const std::string examples = files.absolute_path(
+      join_path(parent_folder(own_folder, Separators::Host), "examples/classics"));
+  std::vector<std::string> names;
+  const std::string list_in_examples = join_path(examples, options.list_path);
+  if (files.list_folder(parent_folder(list_in_examples), &names) != 0 ||
+      std::find(names.begin(), names.end(), base_name(options.list_path)) == names.end()) {
+    return;
+  }
+  report.note("the examples that came with " + options.program + " are in " + printable(examples) +
+              ": copy " + printable(base_name(options.program_path, Separators::Host)) +
+              " there, beside their data folder, and start it there");
 }
 
 void review_list_encoding(const ListLine& first, const std::string& list_path,

@@ -60,6 +60,7 @@ bool run_sizing_pass(BuildContext& build) {
   if (!list.is_open()) {
     build.report.stop(list.open_status());
     hint_missing_list(build.files, options.list_path, build.report);
+    hint_bundled_examples(build.files, options, build.report);
     return false;
   }
   if (!check_list_length(build, list)) return false;

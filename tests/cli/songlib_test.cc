@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli/command_table.h"
 #include "library/library_file.h"
 #include "version.h"
 
@@ -255,6 +256,14 @@ TEST_F(SonglibCliTest, HelpComesFromTheTableOfCommands) {
     EXPECT_EQ(help.find(command == "list" ? "\n  check " : "\n  list "), std::string::npos)
         << command << ": only its own paragraph\n"
         << help;
+    // And only its own usage, first.
+    EXPECT_EQ(help.rfind("usage: songlib " + command + " ", 0), 0u) << help;
+    for (const Command& other : songlib_commands()) {
+      if (other.name == command) continue;
+      EXPECT_EQ(help.find(std::string("songlib ") + other.name + " "), std::string::npos)
+          << command << " shows the usage of " << other.name << "\n"
+          << help;
+    }
     for (const char* flag : {"--help", "-h"}) {
       ASSERT_EQ(run({command, flag}), SONGLIB_OK) << command << " " << flag;
       EXPECT_EQ(out_.str(), help) << command << " " << flag;

@@ -72,6 +72,12 @@ const Case CASES[] = {
       "data/!flist:1: warning: the line ends in 2 blanks, which are part of the name; "
       "data/gone.h, without them, is not there either"},
      1},
+    {"a list that names itself",
+     {{"data/a.h", TUNE}, {"data/!flist", "!flist\r\na.h\r\n"}},
+     {"data/!flist: no line contains \"PROGMEM\"; packed as an empty song",
+      "data/!flist:1: warning: the line names the song list itself, data/!flist, which is no "
+      "song source (a list made with ls in its own folder names itself); remove the line"},
+     1},
     {"an empty list",
      {{"data/!flist", ""}},
      {"data/!flist: warning: the list is empty, so the library holds no song"},

@@ -208,8 +208,10 @@ TEST_F(ReliabilityTest, FifosAndDevicesAreRefusedNotWaitedOn) {
   }
 }
 
-#ifndef SONGPACK_SANITIZED  // the sanitizers reserve more address space than any limit here
 TEST_F(ReliabilityTest, TheEndOfMemoryIsReportedAndCleanedUp) {
+#ifdef SONGPACK_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
+#endif
   const std::string library = one_song();
   for (rlim_t kib = 1500; kib <= 8000; kib += kib < 4500 ? 50 : 250) {
     dir_.write("songlib.dat", "previous");
@@ -232,7 +234,6 @@ TEST_F(ReliabilityTest, TheEndOfMemoryIsReportedAndCleanedUp) {
     EXPECT_EQ(left, (std::vector<std::string>{"data", "songlib.dat"})) << kib << " KiB";
   }
 }
-#endif
 
 TEST_F(ReliabilityTest, AListLineLongerThanAPathIsShownWholeButNamedShort) {
   const std::string line(10 << 20, 'n');

@@ -222,8 +222,8 @@ TEST_F(SonglibTest, RenderEverySongAsSoundAndAsPianoRoll) {
 TEST_F(SonglibTest, RenderListsTheNotesAsTheFirmwarePlaysThem) {
   RunResult listing = songlib({"render", "march.h", "--notes"});
   ASSERT_EQ(listing.exit_status, 0) << listing.err;
-  // march:d=8,o=5,b=120:d.,16d,...: an eighth at 120 beats a minute is 250 ms.
-  EXPECT_EQ(listing.out.find("0.000 375.000 587.33\n375.000 125.000 587.33\n"), 0u);
+  // march:d=8,o=5,b=125:d.,16d,...: an eighth at 125 beats a minute is 240 ms.
+  EXPECT_EQ(listing.out.find("0.000 360.000 587.33\n360.000 120.000 587.33\n"), 0u);
   std::istringstream lines(listing.out);
   double start = 0, length = 0, frequency = 0, expected_start = 0;
   size_t notes = 0;
@@ -233,7 +233,7 @@ TEST_F(SonglibTest, RenderListsTheNotesAsTheFirmwarePlaysThem) {
     ++notes;
   }
   EXPECT_EQ(notes, 19u);
-  EXPECT_NEAR(expected_start, 6500.0, 1e-9);  // 26 eighths at 250 ms
+  EXPECT_NEAR(expected_start, 6240.0, 1e-9);  // 26 eighths at 240 ms
   RunResult json = songlib({"render", "march.h", "--json"});
   ASSERT_EQ(json.exit_status, 0) << json.err;
   RunResult read =
@@ -244,7 +244,7 @@ TEST_F(SonglibTest, RenderListsTheNotesAsTheFirmwarePlaysThem) {
                  "      d['length_ms'], n[4]['frequency_hz'])"},
                 nullptr,
                 json.out});
-  EXPECT_EQ(read.out, "march 120 19 6500.0 6500.0 880.0\n") << read.err;
+  EXPECT_EQ(read.out, "march 125 19 6240.0 6240.0 880.0\n") << read.err;
   EXPECT_EQ(songlib({"render", "march.h", "--notes", "-o", "march.txt"}).exit_status, 0);
   EXPECT_EQ(dir_.read("march.txt"), listing.out);
 }
@@ -257,6 +257,29 @@ TEST_F(SonglibTest, TheCommittedPianoRollIsWhatRenderDraws) {
   bytes << committed.rdbuf();
   EXPECT_EQ(dir_.read("march.svg"), bytes.str())
       << "docs/march.svg is out of date: songlib render march.h -o docs/march.svg";
+}
+
+// The songs that ship are written as every player reads them: no rule broken, no note.
+TEST_F(SonglibTest, TheExamplesPassTheStrictestCheck) {
+  RunResult check = songlib({"check", "--rtttl", "--portable", "--strict"});
+  EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+  EXPECT_EQ(check.out.rfind("ok\n", 0), 0u) << check.out;
+  EXPECT_EQ(check.out.find("note:"), std::string::npos) << check.out;
+  EXPECT_EQ(check.err, "");
+}
+
+// `songlib help import` is about import alone: its usage first, its paragraph, no other.
+TEST_F(SonglibTest, HelpOfACommandShowsThatCommandAlone) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"help", "import"}, std::vector<std::string>{"import", "--help"}}) {
+    RunResult help = songlib(words);
+    EXPECT_EQ(help.exit_status, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("usage: songlib import FILE... [-o DIR]", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\n  import   makes a song header"), std::string::npos) << help.out;
+    for (const char* other : {"songlib list", "songlib pack", "\n  pack ", "\n  list "}) {
+      EXPECT_EQ(help.out.find(other), std::string::npos) << other << " in\n" << help.out;
+    }
+  }
 }
 
 TEST_F(SonglibTest, RenderRefusesWhatItCannotPlay) {

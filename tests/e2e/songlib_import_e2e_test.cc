@@ -106,14 +106,10 @@ TEST_F(ImportTest, CollectionBecomesHeadersAndListLinesInThePortableForm) {
   EXPECT_EQ(cat("8"), "Fast:d=8,o=5,b=160:c,e");
   RunResult check = songlib({"check", "--rtttl", "--strict"});
   EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
-  // The portable form raises no note; the examples' tempos of 72, 120 and 132 do.
-  RunResult portable = songlib({"check", "--portable"});
-  EXPECT_EQ(portable.exit_status, 0);
-  for (const char* slot : {"note: slot 5:", "note: slot 6:", "note: slot 7:", "note: slot 8:"}) {
-    EXPECT_FALSE(contains(portable.out, slot)) << portable.out;
-  }
-  EXPECT_TRUE(contains(portable.out, "note: slot 1: byte 16: b=72 is no classic tempo"))
-      << portable.out;
+  // The portable form raises no note, and neither do the examples.
+  RunResult portable = songlib({"check", "--portable", "--strict"});
+  EXPECT_EQ(portable.exit_status, 0) << portable.out << portable.err;
+  EXPECT_FALSE(contains(portable.out, "note:")) << portable.out;
 }
 
 TEST_F(ImportTest, AsIsKeepsTheTextsAndThePortableFormKeepsTheirMusic) {

@@ -54,10 +54,10 @@ TEST_F(SongpackTest, PacksTheExampleSongs) {
 
   std::string library = dir_.read("songlib.dat");
   const std::string march =
-      "march:d=8,o=5,b=120:d.,16d,d.,16d,4a,4p,f#.,16f#,f#.,16f#,4d6,4p,"
+      "march:d=8,o=5,b=125:d.,16d,d.,16d,4a,4p,f#.,16f#,f#.,16f#,4d6,4p,"
       "c#6,b,a,g,f#,e,2d";
   const std::string rondo =
-      "rondo:d=8,o=5,b=132:c,e,g,c6,4g,4e,d,f,a,4d6,4p,"
+      "rondo:d=8,o=5,b=125:c,e,g,c6,4g,4e,d,f,a,4d6,4p,"
       "c,e,g,c6,4g,4e,b4,d,g,2c";
   const char* names[] = {"morning.h", "lullaby.h", "march.h", "waltz.h", "rondo_in_c.h"};
   unsigned offset = 1536;
@@ -352,8 +352,8 @@ TEST_F(SongpackTest, LineEndsDoNotChangeTheLibrary) {
 
 TEST_F(SongpackTest, WarningsChangeNothingButStandardError) {
   dir_.write("data/good.h",
-             "// good\r\nconst char g[] PROGMEM =\r\n  \"g:d=4,o=5,b=100:\"\r\n"
-             "  \"c,e\";\r\n");
+             "// good\r\nconst char g[] PROGMEM =\r\n\"g:d=4,o=5,b=100:\"\r\n"
+             "\"c,e\";\r\n");
   dir_.write("data/oneline.h", "const char s[] PROGMEM = \"s:d=4,o=5,b=100:c\";\n#endif\n");
   dir_.write("data/guard.h", "#ifndef G\n#define G\nconst char s[] PROGMEM =\n\"d,e\";\n#endif\n");
   dir_.write("data/!flist", "good.h\noneline.h\nmissing.h\nguard.h\n");
@@ -367,12 +367,14 @@ TEST_F(SongpackTest, WarningsChangeNothingButStandardError) {
             "songpack: data/missing.h: cannot open: No such file or directory; packed as an "
             "empty song\n"
             "songpack: data/guard.h:5: warning: the source goes on after the song, whose "
-            "statement ends on line 4; everything after the song is packed into its text too\n"
+            "statement ends on line 4; everything after it, from #endif on, is packed into its "
+            "text too; end the file with the song's statement, or pack with songlib pack "
+            "--c-strings, which reads such headers as a compiler does\n"
             "songpack: warning: 2 of 4 songs may not be what you meant\n");
   std::string lines = "good.h\r\noneline.h\r\nmissing.h\r\nguard.h\r\n";
   EXPECT_EQ(result.out, lines + lines + CLOSING);
   EXPECT_EQ(dir_.read("songlib.dat").substr(1536),
-            std::string("  g:d=4,o=5,b=100:  c,e\0#endif\0\0d,e#endif\0", 42));
+            std::string("g:d=4,o=5,b=100:c,e\0#endif\0\0d,e#endif\0", 38));
   EXPECT_EQ(dir_.read("tmp.txt"), "d,e#endif");
 }
 

@@ -100,6 +100,8 @@ if ! PATH=/usr/bin:/bin command -v songlib >/dev/null; then
   grep -q "no songlib in ../../build or on the PATH" "$work/missing.txt" &&
     [ "$(wc -l <"$work/missing.txt")" -le 2 ] ||
     fail "without songlib the example said: $(cat "$work/missing.txt")"
+else
+  echo "avr_test: songlib is installed in /usr/bin: the example's message without it is not tested"
 fi
 make -s -C "$found/examples/avr" clean >/dev/null
 if [ ! -e /usr/share/songpack/firmware/src/songlib_reader.c ]; then
@@ -107,4 +109,7 @@ if [ ! -e /usr/share/songpack/firmware/src/songlib_reader.c ]; then
     fail "the example built without the firmware"
   grep -q "no firmware in" "$work/no_reader.txt" ||
     fail "without the firmware it said: $(cat "$work/no_reader.txt")"
+else
+  echo "avr_test: the firmware is installed in /usr/share/songpack: the example's message" \
+    "without it is not tested"
 fi

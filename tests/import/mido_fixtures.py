@@ -8,6 +8,7 @@ import sys
 try:
     import mido
 except ImportError:
+    print("mido_fixtures: python3-mido is not installed: no MIDI fixtures", file=sys.stderr)
     sys.exit(77)
 
 TICKS = 480  # a quarter note

@@ -61,7 +61,7 @@ TEST(LibraryFileTest, NameRule) {
 TEST(LibraryFileTest, NameRuleFollowsTheLocale) {
   const char* previous = std::setlocale(LC_CTYPE, nullptr);
   std::string saved = previous ? previous : "C";
-  if (!std::setlocale(LC_CTYPE, "C")) GTEST_SKIP();
+  if (!std::setlocale(LC_CTYPE, "C")) GTEST_SKIP() << "the C library takes no LC_CTYPE locale";
   EXPECT_EQ(name_of("\xC9"), std::string("\xC9") + std::string(11, '\0'));
   if (std::setlocale(LC_CTYPE, "en_US.ISO-8859-1") ||
       std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1")) {

@@ -2,7 +2,7 @@
 #include <avr/pgmspace.h>
 
 const char rondo[] PROGMEM =
-"rondo:d=8,o=5,b=132:"
+"rondo:d=8,o=5,b=125:"
 "c,e,g,c6,4g,4e,"
 "d,f,a,4d6,4p,"
 "c,e,g,c6,4g,4e,"
