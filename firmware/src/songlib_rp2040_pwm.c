@@ -1,0 +1,341 @@
+/* songlib_rp2040_pwm: see songlib_rp2040_pwm.h. */
+#include "songlib_rp2040_pwm.h"
+
+#include <stddef.h>
+
+#define MIN_DIVIDER 16u   /* 1.0 */
+#define MAX_DIVIDER 4095u /* 255.9375 */
+#define MIN_COUNTS 4u     /* a high half and a low half of two counts or more */
+#define MAX_COUNTS 65536u /* TOP + 1 */
+/* The slice changes a note only as its counter counts, so a count is how late a change can
+   come: dividers up to 32.0 (a count of 32 cycles), or up to twice the smallest that reaches
+   the frequency where that is more, cost at most 0.0005 cent on a note of octaves 1 to 8
+   against any divider. */
+#define SHORT_COUNT_DIVIDER 512u
+
+/* The error of `counts` * `divider` from the exact period, as a multiple of one 16th of a cycle
+   over frequency_chz: |counts * divider * frequency_chz - clk_sys_hz * 1600|, exact. */
+static uint64_t period_error(uint32_t counts, uint32_t divider, uint32_t frequency_chz,
+                             uint64_t exact) {
+  uint64_t product = (uint64_t)(counts * divider) * frequency_chz;
+  return product > exact ? product - exact : exact - product;
+}
+
+uint8_t songlib_rp2040_pwm_choose(uint32_t clk_sys_hz, uint32_t frequency_chz,
+                                  songlib_rp2040_pwm_setting* setting) {
+  /* A period is clk_sys_hz * 1600 / frequency_chz 16ths of a cycle: `exact` over the frequency. */
+  const uint64_t exact = (uint64_t)clk_sys_hz * 1600u;
+  uint64_t best_error = UINT64_MAX;
+  uint32_t scaled, best_scaled_error = UINT32_MAX, divider, last;
+  uint8_t shift = 0, found = 0;
+  if (frequency_chz == 0) return 0;
+  /* Outside 2 cycles to 65536 counts of the largest divider, no setting comes near. */
+  if (exact < (uint64_t)MIN_COUNTS * MIN_DIVIDER * frequency_chz ||
+      exact > (uint64_t)MAX_COUNTS * MAX_DIVIDER * frequency_chz) {
+    return 0;
+  }
+  /* The period in 16ths of a cycle with `shift` bits of fraction, below 2^31: each divider then
+     costs one 32-bit division, and the exact error is only worked out for a setting that may
+     beat the best, since `scaled` is short of the exact value by less than 1. */
+  while (shift < 8 && (exact << (shift + 1)) / frequency_chz < 0x80000000u) ++shift;
+  scaled = (uint32_t)((exact << shift) / frequency_chz);
+  divider = (scaled >> shift) / MAX_COUNTS; /* fewer would need more than 65536 counts */
+  if (divider < MIN_DIVIDER) divider = MIN_DIVIDER;
+  last = divider * 2 > SHORT_COUNT_DIVIDER ? divider * 2 : SHORT_COUNT_DIVIDER;
+  if (last > MAX_DIVIDER) last = MAX_DIVIDER;
+  for (; divider <= last; ++divider) {
+    const uint32_t step = divider << shift;
+    const uint32_t below = scaled / step;
+    uint32_t counts;
+    if (below + 1 < MIN_COUNTS) break; /* and so for every larger divider */
+    /* The counts on either side of the exact period, the nearer first. */
+    for (counts = below; counts <= below + 1; ++counts) {
+      uint32_t product, scaled_error;
+      uint64_t error;
+      if (counts < MIN_COUNTS || counts > MAX_COUNTS) continue;
+      product = counts * step;
+      scaled_error = product > scaled ? product - scaled : scaled - product;
+      /* Worse by more than the fraction `scaled` lacks, on both: worse, exactly. */
+      if (found && scaled_error > best_scaled_error + 2) continue;
+      error = period_error(counts, divider, frequency_chz, exact);
+      if (error < best_error) {
+        best_error = error;
+        best_scaled_error = scaled_error;
+        setting->divider = (uint16_t)divider;
+        setting->top = (uint16_t)(counts - 1);
+        found = 1;
+      }
+    }
+  }
+  return found;
+}
+
+#if defined(SONGLIB_RP2040_PWM_OUTPUT)
+
+/* The registers, from the RP2040 datasheet. */
+#define REGISTER(address) (*(volatile uint32_t*)(address))
+#define IO_BANK0_GPIO_CTRL(gpio) REGISTER(0x40014004u + 8u * (gpio))
+#define GPIO_FUNCSEL_PWM 4u
+#define GPIO_OUTOVER_HIGH (3u << 8)
+#define PWM_BASE 0x40050000u
+#define PWM_SLICE_SIZE 0x14u
+#define PWM_INTR REGISTER(PWM_BASE + 0xa4u)
+/* A slice's registers, in words from its CSR. */
+#define CSR 0
+#define DIV 1
+#define CTR 2
+#define CC 3
+#define TOP 4
+#define CSR_EN 1u
+
+/* The cycles of clk_sys from reading the counter to the write that must come before the
+   slice's next edge, as gcc -Os compiles the code, about twice over: holding the pin high
+   (before a falling edge), writing the counter (before the wrap, the last GUARD_DIV_CYCLES of
+   them from writing DIV), or writing the first period's TOP, CC and DIV (for the wrap to latch
+   them). Code built without optimization takes longer. */
+#define GUARD_HIGH_CYCLES 40u
+#define GUARD_LOW_CYCLES 96u
+#define GUARD_DIV_CYCLES 24u
+#define GUARD_LATCH_CYCLES 80u
+/* Reads of the counter before the back end goes ahead anyway: only a wave whose halves are
+   shorter than the guards, far above hearing, has no count clear of its edges. */
+#define MAX_READS 256u
+
+#if defined(__GNUC__)
+#define SONGLIB_NOINLINE __attribute__((noinline))
+#else
+#define SONGLIB_NOINLINE
+#endif
+
+#define SLICE(pwm) ((volatile uint32_t*)(pwm)->slice)
+
+/* Takes in what the slice latched at a wrap since the last look. */
+static void take_latched(songlib_rp2040_pwm* pwm) {
+  if (pwm->pending && (PWM_INTR & pwm->slice_bit)) {
+    pwm->top = pwm->pending_top;
+    pwm->compare = pwm->pending_compare;
+    pwm->pending = 0;
+  }
+}
+
+/* The CC register with `compare` for the pin's channel: the upper half for B, the lower for A. */
+static uint32_t cc_word(const songlib_rp2040_pwm* pwm, uint16_t compare) {
+  return (pwm->gpio & 1u) ? (uint32_t)compare << 16 : compare;
+}
+
+/* Writes TOP and the compare value, to be latched at the next wrap, which is not yet. */
+static void write_pending(songlib_rp2040_pwm* pwm, uint16_t top, uint16_t compare) {
+  volatile uint32_t* slice = SLICE(pwm);
+  slice[TOP] = top;
+  slice[CC] = cc_word(pwm, compare);
+  PWM_INTR = pwm->slice_bit;
+  pwm->pending_top = top;
+  pwm->pending_compare = compare;
+  pwm->pending = 1;
+}
+
+/* Waits a count into the period the counter wrapped to, from `counter`, which is before the
+   wrap or at its count. */
+static void wait_past_wrap(volatile uint32_t* slice, uint32_t counter) {
+  if (counter != 0) {
+    while (slice[CTR] >= counter) {
+    }
+  }
+  while (slice[CTR] == 0) {
+  }
+}
+
+/* The pin's level just past the edge that `counter` is near, once it is past it and past its
+   count, where a read may not yet tell on which side it is: past the falling edge, the wrap is
+   a low half off; past the wrap, the falling edge is a high half off. */
+SONGLIB_NOINLINE static uint8_t level_past_edge(const songlib_rp2040_pwm* pwm, uint32_t counter) {
+  volatile uint32_t* const slice = SLICE(pwm);
+  if (counter != 0 && counter <= pwm->compare) {
+    while (slice[CTR] <= pwm->compare) {
+    }
+    return 0;
+  }
+  wait_past_wrap(slice, counter);
+  return 1;
+}
+
+/* The pin's level, with a change still pending that the next wrap latches: once the slice's
+   next edge is far enough off for the change to be made before it, or just past it. */
+SONGLIB_NOINLINE static uint8_t level_with_pending(songlib_rp2040_pwm* pwm) {
+  volatile uint32_t* const slice = SLICE(pwm);
+  uint8_t high = 0;
+  uint16_t reads;
+  for (reads = 0; reads < MAX_READS; ++reads) {
+    uint32_t counter, compare;
+    take_latched(pwm);
+    counter = slice[CTR];
+    /* It wrapped after the look: the counter is the new period's. */
+    if (pwm->pending && (PWM_INTR & pwm->slice_bit)) continue;
+    compare = pwm->compare;
+    high = counter < compare;
+    if (high) {
+      if (counter != 0 && compare - counter > pwm->prepared_guard_high) break;
+    } else if (compare != 0 || (pwm->pending && pwm->pending_compare != 0)) {
+      if (counter != compare && pwm->top + 1u - counter > pwm->prepared_guard_low) break;
+    } else {
+      break; /* silent: no edge comes */
+    }
+  }
+  return high;
+}
+
+/* Starts the prepared tone at the wrap that is a few counts off from `counter`, the pin being
+   low: the first period, low throughout, is written for that wrap to latch, then the tone's. */
+SONGLIB_NOINLINE static void latch_at_wrap(songlib_rp2040_pwm* pwm, uint32_t counter) {
+  volatile uint32_t* const slice = SLICE(pwm);
+  slice[TOP] = pwm->prepared_bridge_top;
+  slice[CC] = 0;
+  slice[DIV] = pwm->prepared.divider;
+  pwm->divider = pwm->prepared.divider;
+  wait_past_wrap(slice, counter);
+  pwm->top = pwm->prepared_bridge_top;
+  pwm->compare = 0;
+  write_pending(pwm, pwm->prepared.top, pwm->prepared_compare);
+}
+
+/* Ends the period in progress and starts the prepared tone's, in the level the pin is at. The
+   level comes from the counter, not the pin, which lags it by a synchronizer; at an edge's own
+   count the edge may be just ahead, so it counts as near. What comes between reading the
+   counter and the writes that must precede the slice's next edge is the least it can be, all
+   worked out beforehand; nearer an edge than that, the change waits until past it, or, a few
+   counts before the wrap with the pin low, is latched by that wrap.
+
+   The period in progress ends at the counter's next count: high, the pin is held high while
+   the counter jumps to TOP (which would drop it for a count) and the tone's period follows;
+   low, a first period as long as the tone's low half, low throughout, comes first. */
+static void sound(songlib_rp2040_pwm* pwm) {
+  volatile uint32_t* const slice = SLICE(pwm);
+  uint32_t counter, compare, counts, latched_top;
+  uint8_t high;
+  /* Most notes: what was pending latched long ago, and the counter clear of edges. */
+  if (pwm->pending && (PWM_INTR & pwm->slice_bit)) {
+    pwm->top = pwm->pending_top;
+    pwm->compare = pwm->pending_compare;
+    pwm->pending = 0;
+  }
+  if (pwm->pending) {
+    high = level_with_pending(pwm);
+  } else {
+    counter = slice[CTR];
+    compare = pwm->compare;
+    if (counter < compare) {
+      high = 1;
+      if (counter == 0 || compare - counter <= pwm->prepared_guard_high) {
+        high = level_past_edge(pwm, counter);
+      }
+    } else {
+      high = 0;
+      if (compare != 0) {                 /* else silent: no edge comes */
+        counts = pwm->top + 1u - counter; /* to the wrap, where the pin rises */
+        if (counter == compare || counts <= pwm->prepared_guard_latch) {
+          high = level_past_edge(pwm, counter);
+        } else if (counts <= pwm->prepared_guard_low) {
+          latch_at_wrap(pwm, counter);
+          return;
+        }
+      }
+    }
+  }
+  if (high) {
+    REGISTER(pwm->gpio_ctrl) = GPIO_FUNCSEL_PWM | GPIO_OUTOVER_HIGH;
+    slice[DIV] = pwm->prepared.divider;
+    slice[TOP] = pwm->prepared.top;
+    slice[CC] = pwm->prepared_cc;
+  } else {
+    slice[TOP] = pwm->prepared_bridge_top;
+    slice[CC] = 0;
+    slice[DIV] = pwm->prepared.divider;
+  }
+  /* At TOP, the counter wraps at its next count, and the slice latches what was written. */
+  slice[CTR] = latched_top = pwm->top;
+  pwm->divider = pwm->prepared.divider;
+  pwm->pending = 0;
+  wait_past_wrap(slice, latched_top);
+  if (high) {
+    REGISTER(pwm->gpio_ctrl) = GPIO_FUNCSEL_PWM;
+    pwm->top = pwm->prepared.top;
+    pwm->compare = pwm->prepared_compare;
+  } else {
+    pwm->top = pwm->prepared_bridge_top;
+    pwm->compare = 0;
+    write_pending(pwm, pwm->prepared.top, pwm->prepared_compare);
+  }
+}
+
+/* The pin goes low when the high half in progress ends, and stays low. */
+static void silence(songlib_rp2040_pwm* pwm) {
+  take_latched(pwm);
+  write_pending(pwm, pwm->pending ? pwm->pending_top : pwm->top, 0);
+}
+
+static void prepare(void* context, uint32_t frequency_chz) {
+  songlib_rp2040_pwm* pwm = (songlib_rp2040_pwm*)context;
+  uint32_t divider;
+  pwm->prepared_chz = frequency_chz;
+  pwm->prepared_ok = songlib_rp2040_pwm_choose(pwm->clk_sys_hz, frequency_chz, &pwm->prepared);
+  if (!pwm->prepared_ok) return;
+  pwm->prepared_compare = (uint16_t)((pwm->prepared.top + 1u) / 2u);
+  pwm->prepared_cc = cc_word(pwm, pwm->prepared_compare);
+  pwm->prepared_bridge_top = (uint16_t)(pwm->prepared.top - pwm->prepared_compare);
+  /* The counts the counter may run on while the back end reads it and makes the writes that
+     must come before the slice's next edge: at the divider now, and before the wrap at the new
+     one from the DIV write on, since DIV takes effect at once. The counter is read up to a
+     count behind where it is, hence the comparisons with a count to spare. */
+  divider = pwm->divider;
+  pwm->prepared_guard_high = (uint16_t)((GUARD_HIGH_CYCLES * 16u + divider - 1u) / divider);
+  pwm->prepared_guard_latch = (uint16_t)((GUARD_LATCH_CYCLES * 16u + divider - 1u) / divider);
+  pwm->prepared_guard_low =
+      (uint16_t)(((GUARD_LOW_CYCLES - GUARD_DIV_CYCLES) * 16u * pwm->prepared.divider +
+                  GUARD_DIV_CYCLES * 16u * divider + divider * pwm->prepared.divider - 1u) /
+                 (divider * pwm->prepared.divider));
+  if (pwm->prepared_guard_low <= pwm->prepared_guard_latch) {
+    pwm->prepared_guard_low = (uint16_t)(pwm->prepared_guard_latch + 1u);
+  }
+}
+
+static void play(void* context, uint32_t frequency_chz) {
+  songlib_rp2040_pwm* pwm = (songlib_rp2040_pwm*)context;
+  /* Unprepared, it has to be worked out now, and the tone starts late. */
+  if (frequency_chz != pwm->prepared_chz) prepare(pwm, frequency_chz);
+  if (pwm->prepared_ok) {
+    sound(pwm);
+  } else {
+    silence(pwm);
+  }
+}
+
+void songlib_rp2040_pwm_output_init(songlib_rp2040_pwm* pwm, songlib_tone_output* output,
+                                    uint8_t gpio, uint32_t clk_sys_hz) {
+  volatile uint32_t* slice;
+  pwm->gpio = gpio;
+  pwm->clk_sys_hz = clk_sys_hz;
+  pwm->slice = PWM_BASE + PWM_SLICE_SIZE * ((gpio >> 1) & 7u);
+  pwm->slice_bit = (uint8_t)(1u << ((gpio >> 1) & 7u));
+  pwm->gpio_ctrl = (uint32_t)&IO_BANK0_GPIO_CTRL(gpio);
+  pwm->prepared_chz = 0;
+  pwm->prepared_ok = 0;
+  slice = SLICE(pwm);
+  /* Silent, free-running, counting every cycle. DIV is written while the slice runs: the
+     rp2040js emulator (1.4.3) restarts the counter of a stopped slice when DIV is written. */
+  slice[CSR] = 0;
+  slice[CTR] = 0;
+  slice[CSR] = CSR_EN;
+  slice[DIV] = MIN_DIVIDER;
+  pwm->divider = MIN_DIVIDER;
+  write_pending(pwm, MAX_COUNTS - 1u, 0);
+  /* What an earlier user left latched lasts until the next wrap. */
+  while (!(PWM_INTR & pwm->slice_bit)) {
+  }
+  take_latched(pwm);
+  REGISTER(pwm->gpio_ctrl) = GPIO_FUNCSEL_PWM;
+  output->prepare = prepare;
+  output->play = play;
+  output->context = pwm;
+}
+
+#endif
