@@ -1,17 +1,15 @@
 /* songlib_rp2040_pwm: see songlib_rp2040_pwm.h. */
 #include "songlib_rp2040_pwm.h"
 
-#include <stddef.h>
-
 #define MIN_DIVIDER 16u   /* 1.0 */
 #define MAX_DIVIDER 4095u /* 255.9375 */
 #define MIN_COUNTS 4u     /* a high half and a low half of two counts or more */
 #define MAX_COUNTS 65536u /* TOP + 1 */
 /* The slice changes a note only as its counter counts, so a count is how late a change can
-   come: dividers up to 32.0 (a count of 32 cycles), or up to twice the smallest that reaches
+   come: dividers up to 24.0 (a count of 24 cycles), or up to twice the smallest that reaches
    the frequency where that is more, cost at most 0.0005 cent on a note of octaves 1 to 8
    against any divider. */
-#define SHORT_COUNT_DIVIDER 512u
+#define SHORT_COUNT_DIVIDER 384u
 
 /* The error of `counts` * `divider` from the exact period, as a multiple of one 16th of a cycle
    over frequency_chz: |counts * divider * frequency_chz - clk_sys_hz * 1600|, exact. */
@@ -29,7 +27,7 @@ uint8_t songlib_rp2040_pwm_choose(uint32_t clk_sys_hz, uint32_t frequency_chz,
   uint32_t scaled, best_scaled_error = UINT32_MAX, divider, last;
   uint8_t shift = 0, found = 0;
   if (frequency_chz == 0) return 0;
-  /* Outside 2 cycles to 65536 counts of the largest divider, no setting comes near. */
+  /* Outside 4 cycles to 65536 counts of the largest divider, no setting comes near. */
   if (exact < (uint64_t)MIN_COUNTS * MIN_DIVIDER * frequency_chz ||
       exact > (uint64_t)MAX_COUNTS * MAX_DIVIDER * frequency_chz) {
     return 0;
@@ -48,7 +46,7 @@ uint8_t songlib_rp2040_pwm_choose(uint32_t clk_sys_hz, uint32_t frequency_chz,
     const uint32_t below = scaled / step;
     uint32_t counts;
     if (below + 1 < MIN_COUNTS) break; /* and so for every larger divider */
-    /* The counts on either side of the exact period, the nearer first. */
+    /* The counts on either side of the exact period. */
     for (counts = below; counts <= below + 1; ++counts) {
       uint32_t product, scaled_error;
       uint64_t error;
@@ -89,14 +87,15 @@ uint8_t songlib_rp2040_pwm_choose(uint32_t clk_sys_hz, uint32_t frequency_chz,
 #define CSR_EN 1u
 
 /* The cycles of clk_sys from reading the counter to the write that must come before the
-   slice's next edge, as gcc -Os compiles the code, about twice over: holding the pin high
-   (before a falling edge), writing the counter (before the wrap, the last GUARD_DIV_CYCLES of
-   them from writing DIV), or writing the first period's TOP, CC and DIV (for the wrap to latch
-   them). Code built without optimization takes longer. */
-#define GUARD_HIGH_CYCLES 40u
+   slice's next edge or wrap, as gcc -Os compiles the code, about twice over: the first write
+   (holding the pin high, or putting the wrap off), and writing the counter for the wrap (the
+   last GUARD_DIV_CYCLES of them from writing DIV). Code built without optimization takes
+   longer. */
+#define GUARD_HIGH_CYCLES 32u
 #define GUARD_LOW_CYCLES 96u
 #define GUARD_DIV_CYCLES 24u
-#define GUARD_LATCH_CYCLES 80u
+/* And from reading the counter to the end of writing what a later wrap is to latch. */
+#define GUARD_PENDING_CYCLES 64u
 /* Reads of the counter before the back end goes ahead anyway: only a wave whose halves are
    shorter than the guards, far above hearing, has no count clear of its edges. */
 #define MAX_READS 256u
@@ -135,7 +134,7 @@ static void write_pending(songlib_rp2040_pwm* pwm, uint16_t top, uint16_t compar
 }
 
 /* Waits a count into the period the counter wrapped to, from `counter`, which is before the
-   wrap or at its count. */
+   wrap or at its count: a read of 0 may come just before the wrap. */
 static void wait_past_wrap(volatile uint32_t* slice, uint32_t counter) {
   if (counter != 0) {
     while (slice[CTR] >= counter) {
@@ -145,22 +144,8 @@ static void wait_past_wrap(volatile uint32_t* slice, uint32_t counter) {
   }
 }
 
-/* The pin's level just past the edge that `counter` is near, once it is past it and past its
-   count, where a read may not yet tell on which side it is: past the falling edge, the wrap is
-   a low half off; past the wrap, the falling edge is a high half off. */
-SONGLIB_NOINLINE static uint8_t level_past_edge(const songlib_rp2040_pwm* pwm, uint32_t counter) {
-  volatile uint32_t* const slice = SLICE(pwm);
-  if (counter != 0 && counter <= pwm->compare) {
-    while (slice[CTR] <= pwm->compare) {
-    }
-    return 0;
-  }
-  wait_past_wrap(slice, counter);
-  return 1;
-}
-
-/* The pin's level, with a change still pending that the next wrap latches: once the slice's
-   next edge is far enough off for the change to be made before it, or just past it. */
+/* The pin's level, with a tone still pending that the next wrap latches: once the slice's
+   next edge, and its wrap, are far enough off for the change to be made before them. */
 SONGLIB_NOINLINE static uint8_t level_with_pending(songlib_rp2040_pwm* pwm) {
   volatile uint32_t* const slice = SLICE(pwm);
   uint8_t high = 0;
@@ -173,71 +158,69 @@ SONGLIB_NOINLINE static uint8_t level_with_pending(songlib_rp2040_pwm* pwm) {
     if (pwm->pending && (PWM_INTR & pwm->slice_bit)) continue;
     compare = pwm->compare;
     high = counter < compare;
-    if (high) {
-      if (counter != 0 && compare - counter > pwm->prepared_guard_high) break;
-    } else if (compare != 0 || (pwm->pending && pwm->pending_compare != 0)) {
-      if (counter != compare && pwm->top + 1u - counter > pwm->prepared_guard_low) break;
-    } else {
-      break; /* silent: no edge comes */
+    if (counter == 0 || counter == compare) continue;
+    if (high ? compare - counter > pwm->prepared_guard_high
+             : pwm->top + 1u - counter > pwm->prepared_guard_low) {
+      break;
     }
   }
   return high;
 }
 
-/* Starts the prepared tone at the wrap that is a few counts off from `counter`, the pin being
-   low: the first period, low throughout, is written for that wrap to latch, then the tone's. */
-SONGLIB_NOINLINE static void latch_at_wrap(songlib_rp2040_pwm* pwm, uint32_t counter) {
-  volatile uint32_t* const slice = SLICE(pwm);
-  slice[TOP] = pwm->prepared_bridge_top;
-  slice[CC] = 0;
-  slice[DIV] = pwm->prepared.divider;
-  pwm->divider = pwm->prepared.divider;
-  wait_past_wrap(slice, counter);
-  pwm->top = pwm->prepared_bridge_top;
-  pwm->compare = 0;
-  write_pending(pwm, pwm->prepared.top, pwm->prepared_compare);
-}
-
 /* Ends the period in progress and starts the prepared tone's, in the level the pin is at. The
    level comes from the counter, not the pin, which lags it by a synchronizer; at an edge's own
-   count the edge may be just ahead, so it counts as near. What comes between reading the
-   counter and the writes that must precede the slice's next edge is the least it can be, all
-   worked out beforehand; nearer an edge than that, the change waits until past it, or, a few
-   counts before the wrap with the pin low, is latched by that wrap.
+   count the edge may be just ahead, so it counts as near. Between reading the counter and the
+   first write comes the least it can, all worked out beforehand. Nearer a falling edge than
+   that, the change is made as the edge passes; nearer the wrap, just after it. A wrap a few
+   counts off, which would latch what is being written, is put off: the low half, or the
+   silent period, starts again from where it is, at no edge.
 
    The period in progress ends at the counter's next count: high, the pin is held high while
    the counter jumps to TOP (which would drop it for a count) and the tone's period follows;
    low, a first period as long as the tone's low half, low throughout, comes first. */
 static void sound(songlib_rp2040_pwm* pwm) {
   volatile uint32_t* const slice = SLICE(pwm);
-  uint32_t counter, compare, counts, latched_top;
-  uint8_t high;
+  uint32_t counter, compare, latched_top;
+  uint8_t high, first_period_written = 0;
   /* Most notes: what was pending latched long ago, and the counter clear of edges. */
   if (pwm->pending && (PWM_INTR & pwm->slice_bit)) {
     pwm->top = pwm->pending_top;
     pwm->compare = pwm->pending_compare;
     pwm->pending = 0;
   }
-  if (pwm->pending) {
+  /* A silence still to be latched changes nothing before the wrap, which the change comes
+     before: the period running now is the one to end. A tone still to be latched is not. */
+  if (pwm->pending && pwm->pending_compare != 0) {
     high = level_with_pending(pwm);
   } else {
     counter = slice[CTR];
     compare = pwm->compare;
-    if (counter < compare) {
-      high = 1;
-      if (counter == 0 || compare - counter <= pwm->prepared_guard_high) {
-        high = level_past_edge(pwm, counter);
-      }
-    } else {
-      high = 0;
-      if (compare != 0) {                 /* else silent: no edge comes */
-        counts = pwm->top + 1u - counter; /* to the wrap, where the pin rises */
-        if (counter == compare || counts <= pwm->prepared_guard_latch) {
-          high = level_past_edge(pwm, counter);
-        } else if (counts <= pwm->prepared_guard_low) {
-          latch_at_wrap(pwm, counter);
-          return;
+    high = counter < compare;
+    if (counter == 0) {
+      wait_past_wrap(slice, 0);
+      high = compare != 0;
+    } else if (high) {
+      if (compare - counter <= pwm->prepared_guard_high) {
+        /* The first low period is written now, for the wrap is a low half off, and the
+           change made once the falling edge is read as past. */
+        slice[TOP] = pwm->prepared_bridge_top;
+        slice[CC] = 0;
+        first_period_written = 1;
+        while (slice[CTR] < compare) {
         }
+        high = 0;
+      }
+    } else if (compare == 0) {
+      slice[CTR] = 0; /* silent: no edge either way */
+    } else if (counter == compare) {
+      while (slice[CTR] == compare) {
+      }
+    } else if (pwm->top + 1u - counter <= pwm->prepared_guard_low) {
+      if (pwm->top + 1u - counter > pwm->prepared_guard_high) {
+        slice[CTR] = compare;
+      } else {
+        wait_past_wrap(slice, counter);
+        high = 1;
       }
     }
   }
@@ -247,8 +230,10 @@ static void sound(songlib_rp2040_pwm* pwm) {
     slice[TOP] = pwm->prepared.top;
     slice[CC] = pwm->prepared_cc;
   } else {
-    slice[TOP] = pwm->prepared_bridge_top;
-    slice[CC] = 0;
+    if (!first_period_written) {
+      slice[TOP] = pwm->prepared_bridge_top;
+      slice[CC] = 0;
+    }
     slice[DIV] = pwm->prepared.divider;
   }
   /* At TOP, the counter wraps at its next count, and the slice latches what was written. */
@@ -267,9 +252,19 @@ static void sound(songlib_rp2040_pwm* pwm) {
   }
 }
 
-/* The pin goes low when the high half in progress ends, and stays low. */
+/* The pin goes low when the high half in progress ends, and stays low: CC is written for the
+   next wrap, once that wrap is far enough off not to latch half of what is written. */
 static void silence(songlib_rp2040_pwm* pwm) {
-  take_latched(pwm);
+  volatile uint32_t* const slice = SLICE(pwm);
+  const uint32_t guard = (GUARD_PENDING_CYCLES * 16u + pwm->divider - 1u) / pwm->divider;
+  uint16_t reads;
+  for (reads = 0; reads < MAX_READS; ++reads) {
+    uint32_t counter;
+    take_latched(pwm);
+    counter = slice[CTR];
+    if (pwm->pending && (PWM_INTR & pwm->slice_bit)) continue;
+    if (counter != 0 && pwm->top + 1u - counter > guard) break;
+  }
   write_pending(pwm, pwm->pending ? pwm->pending_top : pwm->top, 0);
 }
 
@@ -288,14 +283,10 @@ static void prepare(void* context, uint32_t frequency_chz) {
      count behind where it is, hence the comparisons with a count to spare. */
   divider = pwm->divider;
   pwm->prepared_guard_high = (uint16_t)((GUARD_HIGH_CYCLES * 16u + divider - 1u) / divider);
-  pwm->prepared_guard_latch = (uint16_t)((GUARD_LATCH_CYCLES * 16u + divider - 1u) / divider);
   pwm->prepared_guard_low =
       (uint16_t)(((GUARD_LOW_CYCLES - GUARD_DIV_CYCLES) * 16u * pwm->prepared.divider +
                   GUARD_DIV_CYCLES * 16u * divider + divider * pwm->prepared.divider - 1u) /
                  (divider * pwm->prepared.divider));
-  if (pwm->prepared_guard_low <= pwm->prepared_guard_latch) {
-    pwm->prepared_guard_low = (uint16_t)(pwm->prepared_guard_latch + 1u);
-  }
 }
 
 static void play(void* context, uint32_t frequency_chz) {

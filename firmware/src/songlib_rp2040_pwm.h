@@ -1,28 +1,31 @@
 /*
  * songlib_rp2040_pwm: a tone back end on a PWM slice of an RP2040, at register level, with no
  * SDK: the slice makes the square wave by itself, with no interrupt and no jitter. The player
- * hands it each frequency a note ahead (prepare), so the divider and TOP are worked out before
- * the note is due.
+ * hands it each frequency a note ahead (prepare), so the divider, TOP and all the rest are
+ * worked out before the note is due.
  *
  *   songlib_rp2040_pwm pwm;
  *   songlib_tone_output output;
- *   songlib_rp2040_pwm_output_init(&pwm, &output, 15, 125000000);  (GPIO 15 at 125 MHz)
+ *   songlib_rp2040_pwm_output_init(&pwm, &output, 15, 125000000);  (GPIO 15, 125 MHz)
  *   songlib_player_init(&player, &output);
  *
  * A slice counts from 0 to TOP at clk_sys over its 8.4 fractional divider; the pin is high for
- * the first half of the counts and low for the rest. TOP and the compare value are latched by
- * the slice only when its counter wraps, so a note never changes in the middle of a period:
- * the back end ends the period in progress at the note's start and starts the new one there,
- * in the level the pin is at. A high half in progress goes on into the new note's high half; a
- * low half in progress goes on through a first period that is low for the new note's low half.
- * No half period is ever cut short and no edge is added: the wave is never cut, and every note
- * starts a whole period. A tone's first edge therefore comes a half period of its own after its
- * start, which is where its edges say the period began. A pause lets the period in progress
- * finish its high half, and then holds the pin low.
+ * the first half of the counts and low for the rest. The slice takes a new TOP and compare
+ * value only when its counter wraps, so a note never changes in the middle of a period: at a
+ * note's start the back end ends the period in progress, at the counter's next count, and the
+ * new note's first period starts there, in the level the pin is at. A high half in progress
+ * goes on into the new note's high half (the pin is held high by the GPIO's override while
+ * the counter jumps); a low half in progress goes on through a first period that is low for
+ * the new note's low half. No half is ever cut short and no edge is added: the wave is never
+ * cut, and a note's first edge comes a half of its own after its start. Within a few counts
+ * of a falling edge the change is made as the edge passes, and within a few of the wrap just
+ * after it; a wrap a little further off is put off, the low half starting again where it is.
+ * A pause lets the high half in progress end and holds the pin low.
  *
- * The choice of divider and TOP is a pure function, for any clock; the back end needs
- * SONGLIB_RP2040 defined (or the Pico SDK's PICO_RP2040), and the PWM, IO_BANK0 and PADS_BANK0
- * blocks out of reset.
+ * The choice of divider and TOP is a pure function, for any clock. The back end needs
+ * SONGLIB_RP2040 defined (or the Pico SDK's PICO_RP2040), the PWM, IO_BANK0 and PADS_BANK0
+ * blocks out of reset, and code built with optimization: the margins it keeps before an edge
+ * are counted in the cycles that gcc -Os takes, twice over.
  */
 #ifndef SONGLIB_RP2040_PWM_H
 #define SONGLIB_RP2040_PWM_H
@@ -44,7 +47,7 @@ typedef struct {
 
 /* The setting whose period comes nearest the exact period of `frequency_chz` (hundredths of a
    hertz) at `clk_sys_hz`, ties going to the smaller divider, of the settings with four counts
-   a period or more (two a half) and a short count: dividers up to 32.0, or up to twice the
+   a period or more (two a half) and a short count: dividers up to 24.0, or up to twice the
    smallest that reaches the frequency where that is more. A change of note waits for the
    counter's next count, so a count is kept short; against every divider, this costs at most
    0.0005 cent on a note of octaves 1 to 8. Returns 0 (and leaves *setting) for 0 Hz, and for a

@@ -52,12 +52,12 @@ bool nearest(uint32_t clk_hz, uint32_t frequency_chz, uint32_t first, uint32_t l
   return found;
 }
 
-// The dividers the back end looks at: up to 32.0, or twice the smallest that reaches the
+// The dividers the back end looks at: up to 24.0, or twice the smallest that reaches the
 // frequency where that is more.
 bool nearest_short_count(uint32_t clk_hz, uint32_t frequency_chz, Candidate* best) {
   uint64_t sixteenths = uint64_t(clk_hz) * 1600 / frequency_chz;
   uint32_t first = uint32_t(std::max<uint64_t>(16, sixteenths / 65536));
-  return nearest(clk_hz, frequency_chz, first, std::min(4095u, std::max(512u, 2 * first)), best);
+  return nearest(clk_hz, frequency_chz, first, std::min(4095u, std::max(384u, 2 * first)), best);
 }
 
 Candidate chosen(uint32_t clk_hz, uint32_t frequency_chz) {
@@ -82,9 +82,9 @@ TEST(Rp2040PwmTest, EveryNoteOfOctaves1To8) {
       double error = cents_of(kClock, chz, got);
       EXPECT_LT(error, 0.01) << chz;
       EXPECT_LT(error, cents_of(kClock, chz, any) + 0.0005) << chz;
-      // A count, which a change of note may wait for, lasts at most 32 cycles from octave 3 on.
-      if (octave >= 3) {
-        EXPECT_LE(got.divider, 512u) << chz;
+      // A count, which a change of note may wait for, lasts at most 24 cycles from octave 4 on.
+      if (octave >= 4) {
+        EXPECT_LE(got.divider, 384u) << chz;
       }
       worst[octave] = std::max(worst[octave], error);
       limit[octave] = std::max(limit[octave], cents_of(kClock, chz, any));

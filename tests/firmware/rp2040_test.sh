@@ -1,7 +1,8 @@
 #!/bin/sh
 # The RP2040 example, built with arm-none-eabi-gcc and played in the rp2040js emulator: every
 # song of the library of examples/classics on GPIO 15 with the player's PWM back end, and
-# then, built again with SONGS= naming a library of its own, every note of octaves 4 to 8. The
+# then, built again with SONGS= naming a library of its own, every note of octaves 4 to 8 and
+# 3000 short notes in orders of their own. The
 # harness (rp2040/pwm_harness.js, under node) records every edge of the pin, decodes the notes
 # and holds them to each song's note listing, which LISTER prints (`LISTER SLOT FILE`, a
 # command of one or more words).
@@ -63,31 +64,33 @@ play ../classics "PWM, examples/classics" "$@"
 echo "rp2040_test: the example on the Cortex-M0+:"
 arm-none-eabi-size "$example/firmware.elf"
 
-# Every note of octaves 4 to 8, a 16th each; then 800 notes of those and pauses in an order
-# of their own, 32nds at the fastest tempo and some 16ths, so that changes come at every
-# point of a period: no half may be cut, however near an edge a note starts.
+# Every note of octaves 4 to 8, a 16th each; then three songs of 1000 notes of those and
+# pauses in orders of their own, 32nds at the fastest tempo and some 16ths, so that changes
+# come at every point of a period: no half may be cut, however near an edge a note starts.
 scale=""
 for octave in 4 5 6 7 8; do
   for note in c c# d d# e f f# g g# a a# b; do scale="$scale$note$octave,"; done
 done
-shuffle=$(awk 'BEGIN {
-  split("c c# d d# e f f# g g# a a# b", names, " ")
-  seed = 12345
-  for (i = 0; i < 800; i++) {
-    seed = (seed * 1103515245 + 12345) % 2147483648
-    pick = int(seed / 65536) % 64
-    dur = pick % 7 == 0 ? "16" : ""
-    if (pick >= 60) { out = out dur "p," } else {
-      out = out dur names[pick % 12 + 1] (4 + int(pick / 12)) ","
-    }
-  }
-  print substr(out, 1, length(out) - 1) }')
 mkdir -p "$work/scale/data"
-printf 'scale.h\nshuffle.h\n' >"$work/scale/data/!flist"
+printf 'scale.h\n' >"$work/scale/data/!flist"
 printf 'const char scale[] PROGMEM =\n"scale:d=16,b=120:%s";\n' "${scale%,}" \
   >"$work/scale/data/scale.h"
-printf 'const char shuffle[] PROGMEM =\n"shuffle:d=32,b=900:%s";\n' "$shuffle" \
-  >"$work/scale/data/shuffle.h"
-play "$work/scale" "PWM, octaves 4 to 8 and 800 short notes" "$@"
+for seed in 1 2 3; do
+  shuffle=$(awk -v seed="$seed" 'BEGIN {
+    split("c c# d d# e f f# g g# a a# b", names, " ")
+    for (i = 0; i < 1000; i++) {
+      seed = (seed * 1103515245 + 12345) % 2147483648
+      pick = int(seed / 65536) % 64
+      dur = pick % 7 == 0 ? "16" : ""
+      if (pick >= 60) { out = out dur "p," } else {
+        out = out dur names[pick % 12 + 1] (4 + int(pick / 12)) ","
+      }
+    }
+    print substr(out, 1, length(out) - 1) }')
+  printf 'shuffle%s.h\n' "$seed" >>"$work/scale/data/!flist"
+  printf 'const char shuffle%s[] PROGMEM =\n"shuffle%s:d=32,b=900:%s";\n' "$seed" "$seed" \
+    "$shuffle" >"$work/scale/data/shuffle$seed.h"
+done
+play "$work/scale" "PWM, octaves 4 to 8 and 3000 short notes" "$@"
 end=$(date +%s.%N)
 echo "rp2040_test: built and simulated twice in $(awk "BEGIN { print $end - $start }") s"
