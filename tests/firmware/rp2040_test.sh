@@ -93,4 +93,13 @@ for seed in 1 2 3; do
 done
 play "$work/scale" "PWM, octaves 4 to 8 and 3000 short notes" "$@"
 end=$(date +%s.%N)
+
+# Without a songlib, the Makefile says so in one line and builds nothing.
+make -s -C "$example" clean >/dev/null
+if make -s -C "$example" SONGLIB= >"$work/missing.txt" 2>&1; then
+  fail "the example built without songlib"
+fi
+grep -q "no songlib in ../../build or on the PATH" "$work/missing.txt" &&
+  [ "$(wc -l <"$work/missing.txt")" -le 2 ] && [ ! -e "$example/firmware.elf" ] ||
+  fail "without songlib the example said: $(cat "$work/missing.txt")"
 echo "rp2040_test: built and simulated twice in $(awk "BEGIN { print $end - $start }") s"
