@@ -18,6 +18,9 @@
 #include "timer.h"
 
 #define CLK_SYS_HZ 125000000u
+/* Between songs: the last tone's period in progress ends first, and the next song starts from
+   silence. */
+#define SONG_GAP_US 10000u
 #define TONE_GPIO 15
 #define LED_GPIO 25
 
@@ -44,7 +47,8 @@ static void leave_reset(uint32_t blocks) {
 /* Plays one song to its end; the player calls nothing back, the loop sees it stop. */
 static void play(songlib_player* player, const songlib* lib, const songlib_song* song) {
   uint32_t now;
-  /* Loading reads the text: done before the song's time starts, the first note is on time. */
+  /* Loading reads the text: done before the song's time starts, the first note is on time. A
+     song that cannot be played is left out, the LED dark. */
   if (songlib_player_load(player, lib, song) != SONGLIB_PLAYER_OK) return;
   /* The song starts at a microsecond's start, which the LED's edge marks. */
   now = timer_micros() + 2;
@@ -77,6 +81,7 @@ int main(void) {
   if (songlib_open_memory(&lib, songlib_data, SONGLIB_DATA_SIZE) != SONGLIB_OK) return 1;
   for (slot = 0; slot < songlib_count(&lib); ++slot) {
     if (songlib_song_at(&lib, slot, &song) == SONGLIB_OK) play(&player, &lib, &song);
+    timer_wait_until(timer_micros() + SONG_GAP_US);
   }
   return 0;
 }

@@ -167,6 +167,9 @@ SONGLIB_NOINLINE static uint8_t level_with_pending(songlib_rp2040_pwm* pwm) {
   return high;
 }
 
+/* How a tone starts: after a high half, after a low half, or after silence. */
+enum { FROM_HIGH, FROM_LOW, FROM_SILENCE };
+
 /* Ends the period in progress and starts the prepared tone's, in the level the pin is at. The
    level comes from the counter, not the pin, which lags it by a synchronizer; at an edge's own
    count the edge may be just ahead, so it counts as near. Between reading the counter and the
@@ -175,13 +178,14 @@ SONGLIB_NOINLINE static uint8_t level_with_pending(songlib_rp2040_pwm* pwm) {
    counts off, which would latch what is being written, is put off: the low half, or the
    silent period, starts again from where it is, at no edge.
 
-   The period in progress ends at the counter's next count: high, the pin is held high while
-   the counter jumps to TOP (which would drop it for a count) and the tone's period follows;
-   low, a first period as long as the tone's low half, low throughout, comes first. */
+   The period in progress ends at the counter's next count. After a high half, the pin is held
+   high while the counter jumps to TOP (which would drop it for a count) and the tone's period
+   follows; after a low half, a first period as long as the tone's low half, low throughout,
+   comes first; after silence, the tone's period starts with its rising edge. */
 static void sound(songlib_rp2040_pwm* pwm) {
   volatile uint32_t* const slice = SLICE(pwm);
   uint32_t counter, compare, latched_top;
-  uint8_t high, first_period_written = 0;
+  uint8_t from, first_period_written = 0;
   /* Most notes: what was pending latched long ago, and the counter clear of edges. */
   if (pwm->pending && (PWM_INTR & pwm->slice_bit)) {
     pwm->top = pwm->pending_top;
@@ -191,15 +195,18 @@ static void sound(songlib_rp2040_pwm* pwm) {
   /* A silence still to be latched changes nothing before the wrap, which the change comes
      before: the period running now is the one to end. A tone still to be latched is not. */
   if (pwm->pending && pwm->pending_compare != 0) {
-    high = level_with_pending(pwm);
+    from = level_with_pending(pwm) ? FROM_HIGH : FROM_LOW;
   } else {
     counter = slice[CTR];
     compare = pwm->compare;
-    high = counter < compare;
-    if (counter == 0) {
+    from = counter < compare ? FROM_HIGH : FROM_LOW;
+    if (compare == 0) {
+      slice[CTR] = 0; /* silent: the wrap put off, at no edge either way */
+      from = FROM_SILENCE;
+    } else if (counter == 0) {
       wait_past_wrap(slice, 0);
-      high = compare != 0;
-    } else if (high) {
+      from = FROM_HIGH;
+    } else if (from == FROM_HIGH) {
       if (compare - counter <= pwm->prepared_guard_high) {
         /* The first low period is written now, for the wrap is a low half off, and the
            change made once the falling edge is read as past. */
@@ -208,10 +215,8 @@ static void sound(songlib_rp2040_pwm* pwm) {
         first_period_written = 1;
         while (slice[CTR] < compare) {
         }
-        high = 0;
+        from = FROM_LOW;
       }
-    } else if (compare == 0) {
-      slice[CTR] = 0; /* silent: no edge either way */
     } else if (counter == compare) {
       while (slice[CTR] == compare) {
       }
@@ -220,35 +225,35 @@ static void sound(songlib_rp2040_pwm* pwm) {
         slice[CTR] = compare;
       } else {
         wait_past_wrap(slice, counter);
-        high = 1;
+        from = FROM_HIGH;
       }
     }
   }
-  if (high) {
-    REGISTER(pwm->gpio_ctrl) = GPIO_FUNCSEL_PWM | GPIO_OUTOVER_HIGH;
-    slice[DIV] = pwm->prepared.divider;
-    slice[TOP] = pwm->prepared.top;
-    slice[CC] = pwm->prepared_cc;
-  } else {
+  if (from == FROM_LOW) {
     if (!first_period_written) {
       slice[TOP] = pwm->prepared_bridge_top;
       slice[CC] = 0;
     }
     slice[DIV] = pwm->prepared.divider;
+  } else {
+    if (from == FROM_HIGH) REGISTER(pwm->gpio_ctrl) = GPIO_FUNCSEL_PWM | GPIO_OUTOVER_HIGH;
+    slice[DIV] = pwm->prepared.divider;
+    slice[TOP] = pwm->prepared.top;
+    slice[CC] = pwm->prepared_cc;
   }
   /* At TOP, the counter wraps at its next count, and the slice latches what was written. */
   slice[CTR] = latched_top = pwm->top;
   pwm->divider = pwm->prepared.divider;
   pwm->pending = 0;
   wait_past_wrap(slice, latched_top);
-  if (high) {
-    REGISTER(pwm->gpio_ctrl) = GPIO_FUNCSEL_PWM;
-    pwm->top = pwm->prepared.top;
-    pwm->compare = pwm->prepared_compare;
-  } else {
+  if (from == FROM_LOW) {
     pwm->top = pwm->prepared_bridge_top;
     pwm->compare = 0;
     write_pending(pwm, pwm->prepared.top, pwm->prepared_compare);
+  } else {
+    if (from == FROM_HIGH) REGISTER(pwm->gpio_ctrl) = GPIO_FUNCSEL_PWM;
+    pwm->top = pwm->prepared.top;
+    pwm->compare = pwm->prepared_compare;
   }
 }
 

@@ -17,10 +17,11 @@
  * goes on into the new note's high half (the pin is held high by the GPIO's override while
  * the counter jumps); a low half in progress goes on through a first period that is low for
  * the new note's low half. No half is ever cut short and no edge is added: the wave is never
- * cut, and a note's first edge comes a half of its own after its start. Within a few counts
- * of a falling edge the change is made as the edge passes, and within a few of the wrap just
- * after it; a wrap a little further off is put off, the low half starting again where it is.
- * A pause lets the high half in progress end and holds the pin low.
+ * cut, and a note's first edge comes a half of its own after its start; after silence, a note
+ * starts with its rising edge. Within a few counts of a falling edge the change is made as the
+ * edge passes, and within a few of the wrap just after it; a wrap a little further off is put
+ * off, the low half starting again where it is. A pause lets the high half in progress end and
+ * holds the pin low.
  *
  * The choice of divider and TOP is a pure function, for any clock. The back end needs
  * SONGLIB_RP2040 defined (or the Pico SDK's PICO_RP2040), the PWM, IO_BANK0 and PADS_BANK0

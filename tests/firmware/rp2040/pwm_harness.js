@@ -10,8 +10,9 @@
 // rising edge. Every edge of GPIO 15 is recorded with its time in nanoseconds and decoded into
 // tones (wave_decoder.js).
 //
-// Targets: every tone present, in order; the pitch of every tone within 0.01 cent of its
-// listed frequency; every start within 2 us of its start in the listing; no drift (in each
+// Targets: every tone present, in order (one after silence starting with a rising edge); the
+// pitch of every tone within 0.01 cent of its listed frequency; every start within 2 us of its
+// start in the listing; no drift (in each
 // song, the last start's error within 1 us of the first's); every pause silent once the tone
 // before it has ended its high half; no edge that belongs to no tone. Exit status: 0 when all
 // are met, 1 when one is missed, 2 when the run could not be made.
@@ -108,7 +109,7 @@ function compareSong(listing, wave, edges, fromNs, song, summary) {
       // Silent from where the tone before it has ended its high half to the next start.
       const before = index > 0 && listing[index - 1].hertz > 0 ? wave.runs[runIndex - 1] : null;
       const quietFromNs = startNs + (before ? before.highNs : 0) + 2000;
-      const quietToNs = startNs + note.lengthUs * 1000 + 2000;
+      const quietToNs = startNs + note.lengthUs * 1000;
       summary.pauses += 1;
       if (edges.some((edge) => edge.ns > quietFromNs && edge.ns < quietToNs)) {
         summary.loudPauses += 1;
@@ -119,12 +120,15 @@ function compareSong(listing, wave, edges, fromNs, song, summary) {
       return;
     }
     const run = wave.runs[runIndex++];
-    if (!run || cents(run.hertz, note.hertz) > 50) {
+    // After silence a tone starts with its rising edge; after a tone, a half of its own before
+    // its first edge, where its first period began.
+    const afterSilence = index === 0 || listing[index - 1].hertz === 0;
+    if (!run || cents(run.hertz, note.hertz) > 50 || (afterSilence && !run.firstHigh)) {
       inOrder = false;
       return;
     }
     result.found += 1;
-    const error = (run.startNs - startNs) / 1000;
+    const error = ((afterSilence ? run.firstNs : run.startNs) - startNs) / 1000;
     const pitch = cents(run.hertz, note.hertz);
     if (result.first === null) result.first = error;
     result.last = error;

@@ -1,13 +1,14 @@
 // Turns the edges of a PWM tone pin into tones, as the RP2040 back end makes them: each tone a
 // run of whole periods, each period a high half and a low half whose lengths repeat exactly.
-// Where a tone follows another, or a pause, the half in progress goes on into the new tone's
-// first half, one long half that belongs to neither: a run starts where the halves repeat
-// again, and its start is its first edge less the length of the half that edge ends, which
-// is where its edges say its first period began. Edges that fall in no run are stray: a cut
-// wave, or a pulse added.
+// Where a tone follows another, the half in progress goes on into the new tone's first half,
+// one long half that belongs to neither: a run starts where the halves repeat again, and its
+// start is its first edge less the length of the half that edge ends, which is where its edges
+// say its first period began. After silence, a run starts at its first edge, a rising one.
+// Edges that fall in no run are stray: a cut wave, or a pulse added.
 //
 // decodeWave(edges) takes [{ns, high}] in order and gives {runs, strayEdges}; each run has
-// startNs, hertz, highNs (the high half), firstNs and lastNs (its first and last edge).
+// startNs, hertz, highNs (the high half), firstNs and lastNs (its first and last edge), and
+// firstHigh (whether its first edge rises).
 
 // The emulator times edges exactly (in nanoseconds, as floating point); a half that differs by
 // more than this is another.
@@ -49,6 +50,7 @@ function makeRun(edges, halves, first, last) {
     hertz: 1e9 / periodNs,
     highNs: edges[first].high ? after : before,
     firstNs: edges[first].ns,
+    firstHigh: edges[first].high,
     lastNs: edges[last].ns,
   };
 }
