@@ -217,19 +217,20 @@ static uint8_t read_header(songlib_notation* notation) {
       value = read_number(notation);
       if (bit == 1) {
         valid = valid_duration(value);
-        notation->header.duration = (uint8_t)value;
       } else if (bit == 2) {
         valid = (uint16_t)(value - LOWEST_OCTAVE) <= HIGHEST_OCTAVE - LOWEST_OCTAVE;
-        notation->header.octave = (uint8_t)value;
       } else {
         valid = (uint16_t)(value - SLOWEST_TEMPO) <= FASTEST_TEMPO - SLOWEST_TEMPO;
-        notation->header.tempo = value;
       }
       if (!valid || notation->position == value_at) {
         /* The codes of d=, o= and b= follow each other. */
         return fail_at(notation, (uint8_t)(SONGLIB_NOTATION_ERROR_DEFAULT_DURATION + (bit >> 1)),
                        value_at, value_byte);
       }
+      /* Only a valid value is kept: the header of a text that failed stays what it was. */
+      if (bit == 1) notation->header.duration = (uint8_t)value;
+      if (bit == 2) notation->header.octave = (uint8_t)value;
+      if (bit == 4) notation->header.tempo = value;
       skip_any_blanks(notation);
       if (notation->byte == ':') break;
       if (notation->byte != ',') return fail(notation, SONGLIB_NOTATION_ERROR_SETTING_END);
