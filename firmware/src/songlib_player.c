@@ -44,7 +44,7 @@ static uint32_t core_time(const songlib_player* player) {
    pass starts exactly at the end. Without a note the end is due where the notes read end. A
    note is only trusted when what follows it was read too: after a read error the song ends
    where that note would have started. */
-static SONGLIB_INLINE void read_step(songlib_player* player) {
+SONGLIB_NOINLINE static void read_step(songlib_player* player) {
   uint8_t flags = player->flags & (uint8_t) ~(HAS_NEXT | NEXT_STARTS_PASS | READ_PENDING);
   uint8_t step = (uint8_t)songlib_notation_read(&player->notation, &player->next);
   if (step == SONGLIB_NOTATION_END && (flags & LOOPING) && player->source.status == SONGLIB_OK) {
@@ -210,43 +210,55 @@ SONGLIB_NOINLINE static void song_ended(songlib_player* player) {
 }
 
 /* Does one step of what is pending or due: reads the next note, times it, plays it, or ends
-   the song; and goes on only while what comes next is due already, so that an update on time
-   does one step and a late one catches up. Kept out of songlib_player_update, so that an
-   update with nothing to do costs a comparison. */
-SONGLIB_NOINLINE static void play_due(songlib_player* player, uint32_t now_us) {
-  for (;;) {
-    uint8_t flags = player->flags;
-    if (!(flags & PLAYING)) return;
-    if (flags & READ_PENDING) {
-      read_step(player);
-      /* core_time: the start of the note read, or the end */
-      if (!has_come(now_us, core_time(player))) return;
-    } else if (flags & TIME_PENDING) {
-      time_step(player);
-      if (!has_come(now_us, due(player))) return;
-    } else if (!has_come(now_us, due(player))) {
-      return;
-    } else if (!(flags & HAS_NEXT) || (flags & (NEXT_STARTS_PASS | LOOPING)) == NEXT_STARTS_PASS) {
-      /* The end, or the start of a pass that the loop, turned off since, would have played. */
-      song_ended(player);
-    } else {
-      /* A note that is over already is skipped; either way the note after it is to be read,
-         which is due now, in the next update. */
-      player->flags = (uint8_t)((flags & ~HAS_NEXT) | READ_PENDING);
-      if (!has_come(now_us, due(player) + player->next.length_us)) {
-        play(player, player->next.frequency_chz);
-        return;
-      }
+   the song. Returns whether what comes next is due already, so that an update on time does
+   one step and a late one catches up. */
+static uint8_t step(songlib_player* player, uint32_t now_us) {
+  uint8_t flags = player->flags;
+  if (!(flags & PLAYING)) return 0;
+  if (flags & READ_PENDING) {
+    read_step(player);
+    return has_come(now_us, core_time(player)); /* the start of the note read, or the end */
+  }
+  if (flags & TIME_PENDING) {
+    time_step(player);
+  } else if (!has_come(now_us, due(player))) {
+    return 0;
+  } else if (!(flags & HAS_NEXT) || (flags & (NEXT_STARTS_PASS | LOOPING)) == NEXT_STARTS_PASS) {
+    /* The end, or the start of a pass that the loop, turned off since, would have played. */
+    song_ended(player);
+  } else {
+    /* A note that is over already is skipped; either way the note after it is to be read,
+       which is due now, in the next update. */
+    player->flags = (uint8_t)((flags & ~HAS_NEXT) | READ_PENDING);
+    if (!has_come(now_us, due(player) + player->next.length_us)) {
+      play(player, player->next.frequency_chz);
+      return 0;
     }
+  }
+  return has_come(now_us, due(player));
+}
+
+/* Kept out of songlib_player_update, so that an update with nothing to do costs a
+   comparison. */
+SONGLIB_NOINLINE static void play_due(songlib_player* player, uint32_t now_us) {
+  while (step(player, now_us)) {
   }
 }
 
 void songlib_player_update(songlib_player* player, uint32_t now_us) {
   uint8_t flags = player->flags;
-  if ((flags & PLAYING) &&
-      ((flags & (READ_PENDING | TIME_PENDING)) || has_come(now_us, due(player)))) {
-    play_due(player, now_us);
+  if (!(flags & PLAYING)) return;
+  /* The reading of a note, the longest step, starts here, with as little around it as can be;
+     the rest, and a late update's catching up, in play_due. */
+  if (flags & READ_PENDING) {
+    read_step(player);
+    /* Late only when the note read starts before now: its start, rounded, is the core's time
+       or a microsecond after it, which play_due tells apart. */
+    if ((int32_t)(now_us - (uint32_t)player->notation.elapsed_us) < 0) return;
+  } else if (!(flags & TIME_PENDING) && !has_come(now_us, due(player))) {
+    return;
   }
+  play_due(player, now_us);
 }
 
 uint8_t songlib_player_name(const songlib_player* player, char* buffer, uint8_t size) {

@@ -61,19 +61,21 @@ typedef void (*songlib_finished_fn)(void* context, songlib_player* player, uint3
 /* A player. The caller owns it; status and notation (its header and error) may be read. What
    an update reads comes first: an 8-bit part reaches the first 64 bytes of a struct fastest. */
 struct songlib_player {
-  /* Public, once a song was loaded: its notation's header, and why it was refused. */
-  songlib_notation notation;
   /* Private. */
-  songlib_note next; /* the note due next: its start, on the caller's clock, is when the
-                        next note, the next note's reading, or the end is due */
-  uint8_t flags;     /* playing, a next note, looping, ... */
-  songlib_tone_output output;
-  songlib_finished_fn finished;
-  void* finished_context;
-  songlib_song_source source; /* of a song of a library */
+  uint8_t flags; /* playing, a next note, looping, ... */
   /* Public. */
   uint8_t status; /* a songlib_player_status: why the last load failed, or the last song
                      stopped */
+  /* Private. */
+  songlib_tone_output output;
+  songlib_song_source source; /* of a song of a library */
+  songlib_note next;          /* the note due next: its start, on the caller's clock, is when
+                                 the next note, the next note's reading, or the end is due */
+  /* Public, once a song was loaded: its notation's header, and why it was refused. */
+  songlib_notation notation;
+  /* Private. */
+  songlib_finished_fn finished;
+  void* finished_context;
 };
 
 /* A stopped player that sends its tones to `output` (copied). */
