@@ -10,9 +10,6 @@
 #define SONGLIB_PROGMEM_BYTE(address) (*(const uint8_t*)(address))
 #endif
 
-#define OFFSET_AT 12
-#define LENGTH_AT 14
-
 songlib_status songlib_read_bytes(const songlib* lib, uint32_t offset, uint8_t* dest,
                                   uint16_t count) {
   const uint8_t* from;
@@ -48,7 +45,7 @@ static songlib_status check_directory(songlib* lib) {
   songlib_status status = songlib_read_bytes(lib, 0, slot, SONGLIB_READER_SLOT_SIZE);
   if (status != SONGLIB_OK) return status;
   if (!all_zero(slot)) {
-    directory = u16le(slot + OFFSET_AT);
+    directory = u16le(slot + SONGLIB_READER_OFFSET_AT);
     if (directory == 0 || directory % SONGLIB_READER_SLOT_SIZE != 0 ||
         directory > SONGLIB_READER_DIRECTORY_SIZE) {
       return SONGLIB_ERROR_FORMAT;
@@ -64,8 +61,8 @@ static songlib_status check_directory(songlib* lib) {
     if (status != SONGLIB_OK) return status;
     if (all_zero(slot)) continue;
     if (lib->count != i) return SONGLIB_ERROR_FORMAT; /* a gap before a filled slot */
-    offset = u16le(slot + OFFSET_AT);
-    length = u16le(slot + LENGTH_AT);
+    offset = u16le(slot + SONGLIB_READER_OFFSET_AT);
+    length = u16le(slot + SONGLIB_READER_LENGTH_AT);
     if (slot[SONGLIB_READER_NAME_SIZE - 1] != 0 || length == 0 || offset != expected) {
       return SONGLIB_ERROR_FORMAT;
     }
@@ -115,7 +112,8 @@ songlib_status songlib_song_at(const songlib* lib, uint8_t slot, songlib_song* s
   if (slot >= lib->count) return SONGLIB_ERROR_NO_SONG;
   /* The name straight into the song, the offset and length through a buffer of their own. */
   status = songlib_read_bytes(lib, at, (uint8_t*)song->name, SONGLIB_READER_NAME_SIZE);
-  if (status == SONGLIB_OK) status = songlib_read_bytes(lib, at + OFFSET_AT, fields, 4);
+  if (status == SONGLIB_OK)
+    status = songlib_read_bytes(lib, at + SONGLIB_READER_OFFSET_AT, fields, 4);
   if (status != SONGLIB_OK) return status;
   song->slot = slot;
   song->name[SONGLIB_READER_NAME_SIZE - 1] = '\0';

@@ -42,6 +42,10 @@ extern "C" {
 #define SONGLIB_READER_SLOT_SIZE 16
 #define SONGLIB_READER_NAME_SIZE 12
 #define SONGLIB_READER_DIRECTORY_SIZE 1536
+/* A slot: the name, then the text's offset and its length with the zero byte, each 16 bits,
+   little-endian. */
+#define SONGLIB_READER_OFFSET_AT 12
+#define SONGLIB_READER_LENGTH_AT 14
 
 typedef enum {
   SONGLIB_OK = 0,

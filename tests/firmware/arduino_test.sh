@@ -1,6 +1,6 @@
 #!/bin/sh
 # The Arduino library in firmware/: its manifests name the project's version; its example,
-# PlayLibrary, holds the library of examples/classics as `songlib header --progmem` writes it
+# PlayLibrary, holds the library of examples/classics as `songlib header --progmem --used-slots` writes it
 # now, and builds for an Uno as an Arduino user's build does, with Debian's Arduino AVR core
 # and arduino-mk, and with plain avr-gcc. The arduino-mk build, with the tone() back end, then
 # plays in the simulator, and the harness measures it against each song's note listing, which
@@ -34,11 +34,11 @@ cp "$source"/firmware/src/*.c "$source"/firmware/src/*.cpp "$source"/firmware/sr
 cp "$source"/firmware/examples/PlayLibrary/* "$library/examples/PlayLibrary/"
 cp "$source/firmware/examples/PlayLibrary/PlayLibrary.ino" "$sketch/"
 "$songlib" pack -C "$source/examples/classics" -o "$work/songs/songlib.dat"
-(cd "$work/songs" && "$songlib" header --progmem) >"$sketch/songs.h"
+(cd "$work/songs" && "$songlib" header --progmem --used-slots) >"$sketch/songs.h"
 # The first line names the tool's version; the rest must be what is committed.
 [ "$(tail -n +2 "$sketch/songs.h")" = "$(tail -n +2 "$source/firmware/examples/PlayLibrary/songs.h")" ] ||
   fail "firmware/examples/PlayLibrary/songs.h is not the library of examples/classics; write it anew" \
-    "with: songlib pack -C examples/classics && songlib header --progmem"
+    "with: songlib pack -C examples/classics && songlib header --progmem --used-slots"
 
 # Debian's WString.cpp uses DECIMAL_DIG, which Debian's gcc-avr 5.4 defines in <float.h> for
 # C99 and later but not for C++11 (GCC 6 and later do): the core does not compile as it is.
