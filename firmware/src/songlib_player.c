@@ -35,7 +35,7 @@ static uint32_t due(const songlib_player* player) { return (uint32_t)player->nex
 /* The core's time: the start of the note read and not yet timed, or the end of the notes read
    (the core's time runs on the caller's clock once the song plays: songlib_player_play moves
    it there). */
-static uint32_t core_time(const songlib_player* player) {
+SONGLIB_NOINLINE static uint32_t core_time(const songlib_player* player) {
   return (uint32_t)songlib_notation_time_us(&player->notation);
 }
 
@@ -200,9 +200,10 @@ SONGLIB_NOINLINE static void song_ended(songlib_player* player) {
   uint32_t end_us = due(player);
   if ((player->flags & (LOOPING | NEXT_STARTS_PASS)) == LOOPING &&
       player->status == SONGLIB_PLAYER_OK) {
+    /* Its first note is to be read, due at once: the next step does it. */
     songlib_notation_restart(&player->notation, end_us);
-    read_next(player);
-    if (player->flags & HAS_NEXT) return;
+    player->flags |= READ_PENDING;
+    return;
   }
   player->flags &= (uint8_t) ~(PLAYING | HAS_NEXT | NEXT_STARTS_PASS);
   play(player, 0);

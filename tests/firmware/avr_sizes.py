@@ -250,6 +250,7 @@ def deepest(functions_at, frame_of, entry):
         by_file[(function["file"], function["name"])] = function
 
     def depth(function, seen):
+        """(bytes, the chain of names) of the deepest path from `function`."""
         key = id(function)
         if key in seen:
             sys.exit("avr_sizes: %s calls itself" % function["name"])
@@ -258,15 +259,18 @@ def deepest(functions_at, frame_of, entry):
         if function["indirect"]:
             callees += [by_file[target] for target in INDIRECT_TARGETS.get(function["file"], [])
                         if target in by_file]
-        deepest_callee = max([depth(callee, seen | {key}) for callee in callees] or [0])
-        return own + RETURN_ADDRESS + deepest_callee
+        below = max([depth(callee, seen | {key}) for callee in callees] or [(0, [])])
+        return own + RETURN_ADDRESS + below[0], [function["name"]] + below[1]
 
     candidates = by_name.get(entry, [])
     return max(depth(function, frozenset()) for function in candidates) if candidates else None
 
 
-def build(work, firmware, sources, body):
-    """Links a program of `body` with `sources`; returns its (flash, RAM, stacks)."""
+def build(work, firmware, sources, body, byte_functions=True):
+    """Links a program of `body` with `sources`; returns its flash, RAM, and the stack and the
+    deepest chain of each entry point. Without byte_functions the core's indirect call reaches
+    no byte function: a text read straight from memory, as the player reads a library held
+    there."""
     for source in sources:
         run(["avr-gcc"] + CFLAGS + ["-I", firmware, "-c", os.path.join(firmware, source),
                                     "-o", source + ".o"], work)
@@ -278,12 +282,16 @@ def build(work, firmware, sources, body):
     flash, ram = kept_bytes(os.path.join(work, "program.map"), {s + ".o" for s in sources})
     functions_at = functions("program.elf", work)
     frame_of = frames(work)
-    stacks = {}
+    stacks, chains = {}, {}
+    saved = INDIRECT_TARGETS["songlib_notation.c"]
+    if not byte_functions:
+        INDIRECT_TARGETS["songlib_notation.c"] = []
     for entry in ENTRY_POINTS:
-        depth = deepest(functions_at, frame_of, entry)
-        if depth is not None:
-            stacks[entry] = depth
-    return flash, ram, stacks
+        found = deepest(functions_at, frame_of, entry)
+        if found is not None:
+            stacks[entry], chains[entry] = found
+    INDIRECT_TARGETS["songlib_notation.c"] = saved
+    return flash, ram, stacks, chains
 
 
 def type_size(firmware, work, name):
@@ -310,13 +318,16 @@ def main():
     print("the firmware side on an ATmega328P, avr-gcc %s -Os, gc-sections, every byte counted"
           " (tables in program memory and libgcc included):" % version)
     print("  %-44s %6s %5s  %s" % ("", "flash", "RAM", "deepest stack"))
-    deepest_of_all = 0
+    deepest_of_all, deepest_chain = 0, []
     with tempfile.TemporaryDirectory() as work:
         for label, sources, body in PARTS:
-            flash, ram, stacks = build(work, firmware, sources, body)
-            deepest_of_all = max([deepest_of_all] + list(stacks.values()))
+            flash, ram, stacks, chains = build(work, firmware, sources, body)
+            for entry, depth in stacks.items():
+                if depth > deepest_of_all:
+                    deepest_of_all, deepest_chain = depth, chains[entry]
             print("  %-44s %6d %5d  %s" % (label, flash, ram, ", ".join(
                 "%s %d" % item for item in stacks.items())))
+        callback_frame = frames(work).get(("program.c", "card_read"), 0) + RETURN_ADDRESS
         sizes = {name: type_size(firmware, work, name) for name in
                  ["songlib", "songlib_song", "songlib_notation", "songlib_note", "songlib_player",
                   "songlib_timer1"]}
@@ -324,9 +335,10 @@ def main():
               " a songlib_notation of %(songlib_notation)d, a songlib_player of %(songlib_player)d"
               " (its notation and a songlib_note of %(songlib_note)d included) and a songlib_timer1"
               " of %(songlib_timer1)d" % sizes)
-        song_flash, song_ram, song_stacks = build(work, firmware, ALL_SOURCES, PROGMEM_SONG)
-        library_flash, library_ram, library_stacks = build(work, firmware, ALL_SOURCES,
-                                                           LIBRARY_SONG)
+        song_flash, song_ram, song_stacks, song_chains = build(work, firmware, ALL_SOURCES,
+                                                               PROGMEM_SONG)
+        library_flash, _, library_stacks, _ = build(work, firmware, ALL_SOURCES, LIBRARY_SONG,
+                                                    byte_functions=False)
     state = sizes["songlib_player"] + sizes["songlib_timer1"] + song_ram
     print("targets, ATmega328P at 16 MHz:")
     print("  one PROGMEM song through Timer1, without blocking: %d B of code and tables (target"
@@ -337,11 +349,16 @@ def main():
               verdict(state, SONG_STATE_TARGET), song_stacks["songlib_player_update"],
               song_stacks["songlib_player_load_progmem"]))
     print("  a library song through Timer1 (reader, notation core, player, back end): %d B of code"
-          " and tables (target %d: %s); stack %d at an update, %d at the load" % (
+          " and tables (target %d: %s); stack, the library in program memory, %d at an update,"
+          " %d at the load" % (
               library_flash, LIBRARY_CODE_TARGET, verdict(library_flash, LIBRARY_CODE_TARGET),
               library_stacks["songlib_player_update"], library_stacks["songlib_player_load"]))
-    print("  stack: %d B at the deepest of every API function above (target %d: %s)" % (
-        deepest_of_all, STACK_TARGET, verdict(deepest_of_all, STACK_TARGET)))
+    print("  stack: %d B at the deepest of every API function above, through a read callback"
+          " that takes %d B itself (target %d: %s): %s" % (
+        deepest_of_all, callback_frame, STACK_TARGET, verdict(deepest_of_all, STACK_TARGET),
+        " > ".join(deepest_chain)))
+    print("  the deepest update of the PROGMEM song: %s" % " > ".join(
+        song_chains["songlib_player_update"]))
 
 
 if __name__ == "__main__":
