@@ -154,10 +154,10 @@ def run(command, cwd):
     return result.stdout
 
 
-def kept_bytes(map_path, library_objects):
+def kept_bytes(map_path, library_objects, by_file=None):
     """(flash, RAM) of what the link map says was kept of the library's objects and of
     libgcc: input sections of .text (code and program-memory tables), .data (flash and RAM)
-    and .bss (RAM)."""
+    and .bss (RAM). The flash of each object, libgcc's as one, goes into `by_file`."""
     flash = ram = 0
     output = None
     pending = None
@@ -188,6 +188,9 @@ def kept_bytes(map_path, library_objects):
                 continue
             if source.endswith("_clear_bss.o)") or source.endswith("_copy_data.o)"):
                 continue  # the C runtime's, in every program with data
+            if output in (".text", ".data") and by_file is not None:
+                name = "libgcc" if LIBGCC in source else os.path.basename(source)[:-len(".o")]
+                by_file[name] = by_file.get(name, 0) + size
             if output == ".text":
                 flash += size
             elif output == ".data":
@@ -267,8 +270,8 @@ def deepest(functions_at, frame_of, entry):
 
 
 def build(work, firmware, sources, body, byte_functions=True):
-    """Links a program of `body` with `sources`; returns its flash, RAM, and the stack and the
-    deepest chain of each entry point. Without byte_functions the core's indirect call reaches
+    """Links a program of `body` with `sources`; returns its flash, RAM, the stack and the
+    deepest chain of each entry point, and the flash of each file. Without byte_functions the core's indirect call reaches
     no byte function: a text read straight from memory, as the player reads a library held
     there."""
     for source in sources:
@@ -279,7 +282,9 @@ def build(work, firmware, sources, body, byte_functions=True):
     run(["avr-gcc"] + CFLAGS + ["-I", firmware, "-c", "program.c", "-o", "program.o"], work)
     run(["avr-gcc"] + MCU + ["-Wl,--gc-sections", "-Wl,-Map=program.map", "-o", "program.elf",
                              "program.o"] + [source + ".o" for source in sources], work)
-    flash, ram = kept_bytes(os.path.join(work, "program.map"), {s + ".o" for s in sources})
+    by_file = {}
+    flash, ram = kept_bytes(os.path.join(work, "program.map"), {s + ".o" for s in sources},
+                            by_file)
     functions_at = functions("program.elf", work)
     frame_of = frames(work)
     stacks, chains = {}, {}
@@ -291,7 +296,7 @@ def build(work, firmware, sources, body, byte_functions=True):
         if found is not None:
             stacks[entry], chains[entry] = found
     INDIRECT_TARGETS["songlib_notation.c"] = saved
-    return flash, ram, stacks, chains
+    return flash, ram, stacks, chains, by_file
 
 
 def type_size(firmware, work, name):
@@ -321,7 +326,7 @@ def main():
     deepest_of_all, deepest_chain = 0, []
     with tempfile.TemporaryDirectory() as work:
         for label, sources, body in PARTS:
-            flash, ram, stacks, chains = build(work, firmware, sources, body)
+            flash, ram, stacks, chains, _ = build(work, firmware, sources, body)
             for entry, depth in stacks.items():
                 if depth > deepest_of_all:
                     deepest_of_all, deepest_chain = depth, chains[entry]
@@ -335,10 +340,10 @@ def main():
               " a songlib_notation of %(songlib_notation)d, a songlib_player of %(songlib_player)d"
               " (its notation and a songlib_note of %(songlib_note)d included) and a songlib_timer1"
               " of %(songlib_timer1)d" % sizes)
-        song_flash, song_ram, song_stacks, song_chains = build(work, firmware, ALL_SOURCES,
-                                                               PROGMEM_SONG)
-        library_flash, _, library_stacks, _ = build(work, firmware, ALL_SOURCES, LIBRARY_SONG,
-                                                    byte_functions=False)
+        song_flash, song_ram, song_stacks, song_chains, song_files = build(
+            work, firmware, ALL_SOURCES, PROGMEM_SONG)
+        library_flash, _, library_stacks, _, _ = build(work, firmware, ALL_SOURCES, LIBRARY_SONG,
+                                                       byte_functions=False)
     state = sizes["songlib_player"] + sizes["songlib_timer1"] + song_ram
     print("targets, ATmega328P at 16 MHz:")
     print("  one PROGMEM song through Timer1, without blocking: %d B of code and tables (target"
@@ -348,6 +353,8 @@ def main():
               sizes["songlib_player"], sizes["songlib_timer1"], song_ram, SONG_STATE_TARGET,
               verdict(state, SONG_STATE_TARGET), song_stacks["songlib_player_update"],
               song_stacks["songlib_player_load_progmem"]))
+    print("    by file: %s" % ", ".join("%s %d" % item for item in
+                                     sorted(song_files.items(), key=lambda item: -item[1])))
     print("  a library song through Timer1 (reader, notation core, player, back end): %d B of code"
           " and tables (target %d: %s); stack, the library in program memory, %d at an update,"
           " %d at the load" % (
