@@ -75,8 +75,9 @@ typedef uint32_t songlib_time_us;
 #define SONGLIB_NOTATION_OCTAVE_8(X)                                                        \
   X(107161832UL)                                                                            \
   X(113534006UL)                                                                            \
-  X(120285089UL) X(127437613UL) X(135015447UL) X(143043884UL) X(151549716UL) X(160561331UL) \
-      X(170108804UL) X(180224000UL) X(190940677UL) X(202294600UL)
+  X(120285089UL)                                                                            \
+  X(127437613UL) X(135015447UL) X(143043884UL) X(151549716UL) X(160561331UL) X(170108804UL) \
+      X(180224000UL) X(190940677UL) X(202294600UL)
 
 /* The frequency of semitone `octave_8` (an entry of the table above) in `octave`, in
    centihertz, as songlib_notation_frequency_chz gives it: a constant expression. */
