@@ -72,12 +72,12 @@ typedef uint32_t songlib_time_us;
 /* C8 to B8 in 1/256 of a centihertz, 440 Hz * 2^((96 + semitone - 57) / 12) * 25600: the
    table every frequency is rounded from (see songlib_notation_frequency_chz), for back ends
    that work out their settings from it at compile time. X(value) for each of the 12. */
-#define SONGLIB_NOTATION_OCTAVE_8(X)                                                        \
-  X(107161832UL)                                                                            \
-  X(113534006UL)                                                                            \
-  X(120285089UL)                                                                            \
-  X(127437613UL) X(135015447UL) X(143043884UL) X(151549716UL) X(160561331UL) X(170108804UL) \
-      X(180224000UL) X(190940677UL) X(202294600UL)
+/* clang-format off */
+#define SONGLIB_NOTATION_OCTAVE_8(X)                                          \
+  X(107161832UL) X(113534006UL) X(120285089UL) X(127437613UL)                 \
+  X(135015447UL) X(143043884UL) X(151549716UL) X(160561331UL)                 \
+  X(170108804UL) X(180224000UL) X(190940677UL) X(202294600UL)
+/* clang-format on */
 
 /* The frequency of semitone `octave_8` (an entry of the table above) in `octave`, in
    centihertz, as songlib_notation_frequency_chz gives it: a constant expression. */
