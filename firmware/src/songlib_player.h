@@ -24,13 +24,15 @@
  * that a note is already over skips it. A looping song starts again exactly at its end.
  *
  * Loading a song reads its whole text once, so that a song that breaks the notation is
- * refused before a note sounds, and then its first note. An update that is due plays the note
- * read ahead, and no more: reading the one after it is due at once, and the next update does
- * it, so that no update does both (call it again soon after one that played, as a loop does;
- * songlib_player_next_us says when). Neither needs a division or 64-bit arithmetic, and a loop
- * goes back to its first note without reading the name and settings again. From a timer
- * interrupt, call the load, play, start, stop and set_loop functions with that interrupt
- * masked.
+ * refused before a note sounds, and then reads and times its first note. From then on a note
+ * takes three steps: playing it when it is due; reading the one after it
+ * (songlib_notation_read), due at once; and timing that one (songlib_notation_time), which
+ * tells the back end, due at once too. An update does one step, so that none does a note's
+ * whole work; only a late one does more, to catch up (call it again soon after one that had
+ * work, as a loop does: songlib_player_next_us says when). No step needs a division or 64-bit
+ * arithmetic, and a loop goes back to its first note without reading the name and settings
+ * again. From a timer interrupt, call the load, play, start, stop and set_loop functions with
+ * that interrupt masked.
  */
 #ifndef SONGLIB_PLAYER_H
 #define SONGLIB_PLAYER_H
