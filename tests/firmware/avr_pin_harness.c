@@ -30,6 +30,10 @@
 #define TONE_BIT 1
 #define SONG_BIT 5
 #define UPDATE_BIT 0
+/* What an update may cost, printed beside what it did: 50 us at the worst, 10 us in the
+   median. */
+#define UPDATE_WORST_CYCLES 800u
+#define UPDATE_MEDIAN_CYCLES 160u
 /* The marks of the Timer1 back end are two cycles long. */
 #define MARK_CYCLES 4
 #define MAX_SECONDS 300
@@ -248,7 +252,9 @@ static void report_updates(const char* label, const AvrRecording* recording) {
   }
   if (calls > 0) {
     cost_phrase(all, calls, phrase, sizeof phrase);
-    printf("%s: %zu updates, %s", label, calls, phrase);
+    printf("%s: %zu updates, %s (targets: worst %u cycles, %s; median %u, %s)", label, calls,
+           phrase, UPDATE_WORST_CYCLES, all[calls - 1] <= UPDATE_WORST_CYCLES ? "met" : "MISSED",
+           UPDATE_MEDIAN_CYCLES, all[calls / 2] <= UPDATE_MEDIAN_CYCLES ? "met" : "MISSED");
     if (plays > 0) {
       cost_phrase(played, plays, phrase, sizeof phrase);
       printf("; the %zu that started a tone or a silence: %s", plays, phrase);
