@@ -1,11 +1,13 @@
 // The firmware reader on any bytes: no read outside them, and it opens exactly the libraries
-// that the checker calls sound, giving every text back as the checker sees it.
+// that the checker calls sound (a used-slots form when the layout it stands for is), giving
+// every text back as the checker sees it.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "firmware/used_slots_form.h"
 #include "library/library_check.h"
 #include "songlib_reader.h"
 
@@ -26,8 +28,16 @@ struct Card {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > songpack::LIBRARY_READ_LIMIT) return 0;
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  songpack::LibraryCheck check = songpack::check_library({bytes, size});
+  std::string given(reinterpret_cast<const char*>(data), size);
+  // The used-slots form is judged as the songlib.dat layout it stands for.
+  std::string bytes = given;
+  songpack::LibraryCheck check = songpack::check_library({bytes, bytes.size()});
+  if (!check.sound()) {
+    if (std::optional<std::string> library = songpack::songlib_dat_of(given)) {
+      bytes = *library;
+      check = songpack::check_library({bytes, bytes.size()});
+    }
+  }
   // A copy of just the right size, so that the sanitizer sees any read past it.
   uint8_t* exact = static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : size));
   if (size > 0) std::memcpy(exact, data, size);
@@ -46,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       uint16_t copied = 0;
       if (songlib_read_text(lib, &song, text, sizeof text, &copied) != SONGLIB_OK) abort();
       std::optional<std::string_view> expected =
-          songpack::song_text({bytes, size}, songpack::song_in_slot(check, slot)->entry);
+          songpack::song_text({bytes, bytes.size()}, songpack::song_in_slot(check, slot)->entry);
       if (!expected || std::string_view(text, copied) != *expected) abort();
       uint8_t byte;
       size_t stepped = 0;

@@ -19,11 +19,12 @@ struct Source {
   songlib_memory_source memory;
   size_t pulls = 0;
   bool ended = false;
-  static int16_t next(void* context) {
+  static int16_t next(void* context, songlib_position position) {
     Source* source = static_cast<Source*>(context);
-    if (source->ended) abort();  // pulled again after the end
+    if (source->ended) abort();              // asked again after the end
+    if (position != source->pulls) abort();  // out of order
     ++source->pulls;
-    int16_t byte = songlib_memory_source_next(&source->memory);
+    int16_t byte = songlib_memory_source_next(&source->memory, position);
     source->ended = byte < 0;
     return byte;
   }
@@ -31,6 +32,32 @@ struct Source {
 
 void check(bool holds) {
   if (!holds) abort();
+}
+
+// The text read straight from memory, and in the two halves of a note, must give the same
+// notes, the same end and the same error.
+void compare_with_the_memory_reading(const uint8_t* data, size_t size,
+                                     const songlib_notation& notation, songlib_notation_step end,
+                                     const std::vector<songlib_note>& notes) {
+  songlib_notation direct;
+  songlib_notation_step step = SONGLIB_NOTATION_FAILED;
+  size_t count = 0;
+  if (songlib_notation_begin_bytes(&direct, data, static_cast<songlib_position>(size), 0) ==
+      SONGLIB_NOTATION_OK) {
+    songlib_note note;
+    while ((step = songlib_notation_read(&direct, &note)) == SONGLIB_NOTATION_NOTE) {
+      songlib_notation_time(&direct, &note);
+      check(count < notes.size() && note.start_us == notes[count].start_us &&
+            note.length_us == notes[count].length_us &&
+            note.frequency_chz == notes[count].frequency_chz &&
+            note.position == notes[count].position);
+      ++count;
+    }
+  }
+  check(step == end && count == notes.size());
+  check(direct.error.code == notation.error.code &&
+        direct.error.position == notation.error.position &&
+        direct.error.found == notation.error.found && direct.first_blank == notation.first_blank);
 }
 
 // The tools' parser must make the same of the text: the same notes, or the same error.
@@ -93,5 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(error.found == (error.position < size ? data[error.position] : -1));
   }
   compare_with_the_tools({reinterpret_cast<const char*>(data), size}, notation, end, notes);
+  compare_with_the_memory_reading(data, size, notation, end, notes);
   return 0;
 }

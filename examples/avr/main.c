@@ -1,45 +1,32 @@
 /* An ATmega328P at 16 MHz that plays every song of the library of examples/classics, held in
-   program memory, on pin 9 (OC1A) with the player's Timer1 back end, one after the other. The
-   LED on pin 13 is lit while a song plays; after each song its name goes out over the serial
-   port (9600 baud). Then it stops: interrupts off and the CPU asleep, which also ends a
-   simulator. The library comes in songlib.h, which `songlib header --progmem` writes; the
-   Makefile beside this file builds it all.
+   program memory, on pin 9 (OC1A) with the player's Timer1 back end, one after the other,
+   updating the player from its loop. The LED on pin 13 is lit while a song plays; after each
+   song its name goes out over the serial port (9600 baud). Then it stops: interrupts off and
+   the CPU asleep, which also ends a simulator. The library comes in songlib.h, which `songlib
+   header --progmem --used-slots` writes; the Makefile beside this file builds it all, and
+   interrupt.c, the same with the player updated from a timer interrupt.
 
    The clock starts three seconds short of its 32-bit wrap, where an Arduino's micros() is
    after 71.6 minutes, so that the first song plays across it. Between notes the CPU idles
-   until the clock's next tick. */
+   until the clock's next tick. Pin 8 is high while the player updates, so that a logic
+   analyser (or the simulator's harness) sees what an update costs. */
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <avr/sleep.h>
 
 #define SONGLIB_DATA_DEFINE
 #include "microsecond_clock.h"
+#include "serial_port.h"
 #include "songlib.h"
 #include "songlib_player.h"
 #include "songlib_reader.h"
 #include "songlib_timer1.h"
 
-#define BAUD 9600
 #define LED _BV(PORTB5)
+#define UPDATE_PIN _BV(PORTB0)
 #define CLOCK_START_US (UINT32_MAX - 3000000UL)
 /* Idle only when the next note is further off than a tick of the clock and a bit. */
 #define IDLE_BEFORE_US 300
-
-static void serial_start(void) {
-  UBRR0 = F_CPU / 16 / BAUD - 1;
-  UCSR0B = 1 << TXEN0;
-  UCSR0C = 1 << UCSZ01 | 1 << UCSZ00; /* 8 data bits, no parity, 1 stop bit */
-}
-
-static void serial_put(uint8_t byte) {
-  while (!(UCSR0A & (1 << UDRE0))) {
-  }
-  UDR0 = byte;
-}
-
-static void serial_print(const char* text) {
-  while (*text != '\0') serial_put((uint8_t)*text++);
-}
 
 /* Plays one song to its end; the player calls nothing back, the loop sees it stop. */
 static void play(songlib_player* player, const songlib* lib, const songlib_song* song) {
@@ -55,7 +42,9 @@ static void play(songlib_player* player, const songlib* lib, const songlib_song*
   set_sleep_mode(SLEEP_MODE_IDLE);
   for (;;) {
     now = clock_micros();
+    PORTB |= UPDATE_PIN;
     songlib_player_update(player, now);
+    PORTB &= (uint8_t)~UPDATE_PIN;
     if (!songlib_player_playing(player)) break;
     if ((int32_t)(songlib_player_next_us(player) - now) > IDLE_BEFORE_US) sleep_mode();
   }
@@ -73,7 +62,7 @@ int main(void) {
   songlib_player player;
   uint8_t slot;
   serial_start();
-  DDRB |= LED;
+  DDRB |= LED | UPDATE_PIN;
   songlib_timer1_output_init(&timer1, &output);
   songlib_player_init(&player, &output);
   clock_start(CLOCK_START_US);
@@ -83,8 +72,7 @@ int main(void) {
   for (slot = 0; slot < songlib_count(&lib); ++slot) {
     if (songlib_song_at(&lib, slot, &song) == SONGLIB_OK) play(&player, &lib, &song);
   }
-  while (!(UCSR0A & (1 << TXC0))) {
-  }
+  serial_flush();
   cli();
   sleep_cpu(); /* asleep with interrupts off: the end, also for a simulator */
   return 0;

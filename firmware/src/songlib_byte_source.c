@@ -12,7 +12,6 @@ static void memory_init(songlib_memory_source* source, const void* bytes, uint32
                         uint8_t in_progmem) {
   source->bytes = (const uint8_t*)bytes;
   source->size = size;
-  source->next = 0;
   source->in_progmem = in_progmem;
 }
 
@@ -24,30 +23,38 @@ void songlib_progmem_source_init(songlib_memory_source* source, const void* byte
   memory_init(source, bytes, size, 1);
 }
 
-int16_t songlib_memory_source_next(void* context) {
-  songlib_memory_source* source = (songlib_memory_source*)context;
-  const uint8_t* at;
-  if (source->next >= source->size) return -1;
-  at = source->bytes + source->next++;
+int16_t songlib_memory_source_next(void* context, songlib_position position) {
+  const songlib_memory_source* source = (const songlib_memory_source*)context;
+  const uint8_t* at = source->bytes + position;
+  if (position >= source->size) return -1;
   return source->in_progmem ? SONGLIB_PROGMEM_BYTE(at) : *at;
+}
+
+int16_t songlib_string_next(void* string, songlib_position position) {
+  uint8_t byte = ((const uint8_t*)string)[position];
+  return byte != 0 ? byte : -1;
+}
+
+int16_t songlib_progmem_string_next(void* string, songlib_position position) {
+  uint8_t byte = SONGLIB_PROGMEM_BYTE((const uint8_t*)string + position);
+  return byte != 0 ? byte : -1;
 }
 
 void songlib_song_source_init(songlib_song_source* source, const songlib* lib,
                               const songlib_song* song) {
   source->lib = lib;
-  source->song = *song;
-  source->song.position = 0;
+  source->offset = song->offset;
+  source->length = song->length;
   source->status = SONGLIB_OK;
 }
 
-int16_t songlib_song_source_next(void* context) {
+int16_t songlib_song_source_next(void* context, songlib_position position) {
   songlib_song_source* source = (songlib_song_source*)context;
   uint8_t byte;
-  songlib_status status;
-  if (source->status != SONGLIB_OK) return -1;
-  status = songlib_next_byte(source->lib, &source->song, &byte);
+  uint8_t status;
+  if (source->status != SONGLIB_OK || position >= source->length) return -1;
+  status = (uint8_t)songlib_read_bytes(source->lib, (uint32_t)source->offset + position, &byte, 1);
   if (status == SONGLIB_OK) return byte;
-  /* The text's end is no error; anything else is kept for the caller. */
-  if (status != SONGLIB_ERROR_END) source->status = status;
+  source->status = status;
   return -1;
 }

@@ -1,9 +1,10 @@
 /*
- * songlib_player: plays a song of a library (songlib_reader.h) without blocking. The firmware
- * calls songlib_player_update with the time from its loop, or from a timer interrupt; the
- * player reads the text through the reader one note ahead (songlib_notation.h) and sends each
- * tone to a back end (songlib_tone_output.h) when it is due. C99, no heap, no stdio, no
- * floating point.
+ * songlib_player: plays a song without blocking: a song of a library (songlib_reader.h), a
+ * text in program memory, or any text a byte function gives (songlib_byte_source.h). The
+ * firmware calls songlib_player_update with the time from its loop, or from a timer
+ * interrupt; the player reads the text one note ahead (songlib_notation.h) and sends each tone
+ * to a back end (songlib_tone_output.h) when it is due. C99, no heap, no stdio, no floating
+ * point.
  *
  *   songlib_player player;
  *   songlib_player_init(&player, &output);
@@ -11,6 +12,9 @@
  *     songlib_player_play(&player, micros());
  *     while (songlib_player_playing(&player)) songlib_player_update(&player, micros());
  *   }
+ *
+ *   static const char melody[] PROGMEM = "melody:d=8,o=5,b=140:c,e,g";
+ *   songlib_player_load_progmem(&player, melody);
  *
  * Time is a 32-bit count of microseconds that wraps, as Arduino's micros() does after 71.6
  * minutes: the player only ever takes differences of it, so the wrap does not matter as long
@@ -20,8 +24,15 @@
  * that a note is already over skips it. A looping song starts again exactly at its end.
  *
  * Loading a song reads its whole text once, so that a song that breaks the notation is
- * refused before a note sounds. A loop reads its next pass a note ahead, like any note. From a
- * timer interrupt, call load, play, start, stop and set_loop with that interrupt masked.
+ * refused before a note sounds, and then reads and times its first note. From then on a note
+ * takes three steps: playing it when it is due; reading the one after it
+ * (songlib_notation_read), due at once; and timing that one (songlib_notation_time), which
+ * tells the back end, due at once too. An update does one step, so that none does a note's
+ * whole work; only a late one does more, to catch up (call it again soon after one that had
+ * work, as a loop does: songlib_player_next_us says when). No step needs a division or 64-bit
+ * arithmetic, and a loop goes back to its first note without reading the name and settings
+ * again. From a timer interrupt, call the load, play, start, stop and set_loop functions with
+ * that interrupt masked.
  */
 #ifndef SONGLIB_PLAYER_H
 #define SONGLIB_PLAYER_H
@@ -53,22 +64,20 @@ typedef void (*songlib_finished_fn)(void* context, songlib_player* player, uint3
    an update reads comes first: an 8-bit part reaches the first 64 bytes of a struct fastest. */
 struct songlib_player {
   /* Private. */
+  uint8_t flags; /* playing, a next note, looping, ... */
+  /* Public. */
+  uint8_t status; /* a songlib_player_status: why the last load failed, or the last song
+                     stopped */
+  /* Private. */
   songlib_tone_output output;
-  uint32_t due_us; /* when the next note or the end is due, on the caller's clock */
-  uint8_t playing;
-  uint8_t has_next;
-  uint8_t looping;
-  uint8_t next_starts_pass; /* next is the first note of a loop's next pass */
-  uint8_t loaded;           /* a song is loaded and not yet played */
-  songlib_note next;        /* the note due next, when has_next */
-  uint32_t song_start_us;   /* on the caller's clock */
-  uint32_t end_us;          /* when there is no next note: the song's end, from its start */
+  songlib_song_source source; /* of a song of a library */
+  songlib_note next;          /* the note due next: its start, on the caller's clock, is when
+                                 the next note, the next note's reading, or the end is due */
+  /* Public, once a song was loaded: its notation's header, and why it was refused. */
+  songlib_notation notation;
+  /* Private. */
   songlib_finished_fn finished;
   void* finished_context;
-  songlib_song_source source;
-  /* Public. */
-  songlib_player_status status; /* why the last load failed, or the last song stopped */
-  songlib_notation notation;
 };
 
 /* A stopped player that sends its tones to `output` (copied). */
@@ -78,12 +87,18 @@ void songlib_player_init(songlib_player* player, const songlib_tone_output* outp
 void songlib_player_on_finished(songlib_player* player, songlib_finished_fn finished,
                                 void* context);
 /* Loads `song` of `lib` to play, in place of any song playing; `lib` must outlive the song.
-   Reads the whole text once to check it, then again up to its first note: on an error nothing
+   Reads the whole text once to check it, then up to its first note: on an error nothing
    plays (a song that played is silenced), and the status says why. This takes a while (some
-   4 ms for a song of 60 bytes on an ATmega328P at 16 MHz), so it comes before the song's
+   2 ms for a song of 60 bytes on an ATmega328P at 16 MHz), so it comes before the song's
    start time. */
 songlib_player_status songlib_player_load(songlib_player* player, const songlib* lib,
                                           const songlib_song* song);
+/* The same for a zero-terminated text in AVR program memory (PROGMEM; elsewhere in memory),
+   which must outlive the song. */
+songlib_player_status songlib_player_load_progmem(songlib_player* player, const char* text);
+/* The same for a text that `byte_at(context, position)` gives (songlib_byte_source.h). */
+songlib_player_status songlib_player_load_text(songlib_player* player, songlib_byte_at_fn byte_at,
+                                               void* context);
 /* Plays the song just loaded from `now_us` on: its first note is due then. Does nothing when no
    song is loaded. */
 void songlib_player_play(songlib_player* player, uint32_t now_us);
@@ -102,7 +117,7 @@ uint8_t songlib_player_playing(const songlib_player* player);
 /* While a song plays, when the next update has something to do: firmware that sleeps between
    updates can wake then. */
 uint32_t songlib_player_next_us(const songlib_player* player);
-/* Copies the name of the song started last, as its text gives it (songlib_notation.h), into
+/* Copies the name of the song loaded last, as its text gives it (songlib_notation.h), into
    `buffer` of `size` bytes with a zero byte, cut to fit; returns the bytes copied. */
 uint8_t songlib_player_name(const songlib_player* player, char* buffer, uint8_t size);
 

@@ -20,6 +20,12 @@
  * name is the list line lower-cased and cut to 11 bytes); take a text's end from its length,
  * never from the first zero byte, since a text may hold zero bytes; trust no offset or
  * length that the file's size does not cover.
+ *
+ * Besides the layout of songlib.dat, the reader opens its used-slots form, which `songlib
+ * header --used-slots` writes for a library kept in program memory: the filled slots alone,
+ * the texts right after them, each offset counted in that shorter array. The directory runs
+ * to the first text, so the first slot's offset says which form it is (1536 in songlib.dat);
+ * a library of no song is one empty slot.
  */
 #ifndef SONGLIB_READER_H
 #define SONGLIB_READER_H
@@ -30,11 +36,16 @@
 extern "C" {
 #endif
 
-/* The format: a directory of slots of 16 bytes, then the texts, each ended by a zero byte. */
+/* The format: a directory of slots of 16 bytes, then the texts, each ended by a zero byte; the
+   directory of songlib.dat has SONGLIB_READER_SLOTS slots, the used-slots form fewer. */
 #define SONGLIB_READER_SLOTS 96
 #define SONGLIB_READER_SLOT_SIZE 16
 #define SONGLIB_READER_NAME_SIZE 12
 #define SONGLIB_READER_DIRECTORY_SIZE 1536
+/* A slot: the name, then the text's offset and its length with the zero byte, each 16 bits,
+   little-endian. */
+#define SONGLIB_READER_OFFSET_AT 12
+#define SONGLIB_READER_LENGTH_AT 14
 
 typedef enum {
   SONGLIB_OK = 0,
@@ -72,6 +83,11 @@ songlib_status songlib_open_progmem(songlib* lib, const uint8_t* bytes, uint32_t
 /* Opens a library of `size` bytes that `read` reads. */
 songlib_status songlib_open_reader(songlib* lib, songlib_read_fn read, void* context,
                                    uint32_t size);
+
+/* Reads `count` bytes at `offset` of the library into `dest`; SONGLIB_ERROR_FORMAT for bytes
+   that the library's size does not cover. */
+songlib_status songlib_read_bytes(const songlib* lib, uint32_t offset, uint8_t* dest,
+                                  uint16_t count);
 
 /* How many songs the library holds: slots 0 to the count less one. */
 uint8_t songlib_count(const songlib* lib);

@@ -273,8 +273,7 @@ static void silence(songlib_rp2040_pwm* pwm) {
   write_pending(pwm, pwm->pending ? pwm->pending_top : pwm->top, 0);
 }
 
-static void prepare(void* context, uint32_t frequency_chz) {
-  songlib_rp2040_pwm* pwm = (songlib_rp2040_pwm*)context;
+static void prepare_frequency(songlib_rp2040_pwm* pwm, uint32_t frequency_chz) {
   uint32_t divider;
   pwm->prepared_chz = frequency_chz;
   pwm->prepared_ok = songlib_rp2040_pwm_choose(pwm->clk_sys_hz, frequency_chz, &pwm->prepared);
@@ -294,10 +293,14 @@ static void prepare(void* context, uint32_t frequency_chz) {
                  (divider * pwm->prepared.divider));
 }
 
+static void prepare(void* context, const songlib_note* note) {
+  prepare_frequency((songlib_rp2040_pwm*)context, note->frequency_chz);
+}
+
 static void play(void* context, uint32_t frequency_chz) {
   songlib_rp2040_pwm* pwm = (songlib_rp2040_pwm*)context;
   /* Unprepared, it has to be worked out now, and the tone starts late. */
-  if (frequency_chz != pwm->prepared_chz) prepare(pwm, frequency_chz);
+  if (frequency_chz != pwm->prepared_chz) prepare_frequency(pwm, frequency_chz);
   if (pwm->prepared_ok) {
     sound(pwm);
   } else {

@@ -53,11 +53,28 @@ uint8_t songlib_timer1_choose(uint32_t cpu_hz, uint32_t frequency_chz,
 
 #if defined(SONGLIB_TIMER1_OUTPUT)
 
+#include <avr/pgmspace.h>
+
 #if defined(__AVR_ATmega32U4__) || defined(__AVR_ATmega2560__) || defined(__AVR_ATmega1280__)
 #define OC1A_BIT _BV(PORTB5)
 #else
 #define OC1A_BIT _BV(PORTB1)
 #endif
+
+/* The compare values of the notation's notes, octaves 4 to 8, worked out for F_CPU by the
+   compiler with the rule of songlib_timer1_choose; all of them count the CPU clock itself. */
+#define COMPARE_IN(octave, octave_8) \
+  (uint16_t) SONGLIB_TIMER1_NOTE_COMPARE(F_CPU, SONGLIB_NOTATION_FREQUENCY_CHZ(octave_8, octave)),
+#define IN_4(octave_8) COMPARE_IN(4, octave_8)
+#define IN_5(octave_8) COMPARE_IN(5, octave_8)
+#define IN_6(octave_8) COMPARE_IN(6, octave_8)
+#define IN_7(octave_8) COMPARE_IN(7, octave_8)
+#define IN_8(octave_8) COMPARE_IN(8, octave_8)
+static const uint16_t NOTE_COMPARES[5][12] PROGMEM = {{SONGLIB_NOTATION_OCTAVE_8(IN_4)},
+                                                      {SONGLIB_NOTATION_OCTAVE_8(IN_5)},
+                                                      {SONGLIB_NOTATION_OCTAVE_8(IN_6)},
+                                                      {SONGLIB_NOTATION_OCTAVE_8(IN_7)},
+                                                      {SONGLIB_NOTATION_OCTAVE_8(IN_8)}};
 
 /* Stops the timer and hands the pin back to PORTB. */
 static void release_pin(void) {
@@ -65,7 +82,7 @@ static void release_pin(void) {
   TCCR1A = 0;
 }
 
-static void sound(const songlib_timer1_setting* setting) {
+static void sound(uint16_t compare) {
   release_pin();
   /* Low for two cycles, then high: the tone starts with a rising edge now. */
   PORTB |= OC1A_BIT;
@@ -76,9 +93,9 @@ static void sound(const songlib_timer1_setting* setting) {
   TCCR1A = _BV(COM1A1) | _BV(COM1A0);
   TCCR1C = _BV(FOC1A);
   TCCR1A = _BV(COM1A0);
-  OCR1A = setting->compare;
+  OCR1A = compare;
   TCNT1 = 0;
-  TCCR1B = (uint8_t)(_BV(WGM12) | setting->clock_select);
+  TCCR1B = _BV(WGM12) | _BV(CS10);
 }
 
 static void silence(void) {
@@ -89,18 +106,20 @@ static void silence(void) {
   PORTB &= (uint8_t)~OC1A_BIT;
 }
 
-static void prepare(void* context, uint32_t frequency_chz) {
+static void prepare(void* context, const songlib_note* note) {
   songlib_timer1* timer1 = (songlib_timer1*)context;
-  timer1->prepared_chz = frequency_chz;
-  timer1->prepared_ok = songlib_timer1_choose(F_CPU, frequency_chz, &timer1->prepared);
+  uint8_t row = (uint8_t)(note->octave - 4);
+  timer1->prepared_chz = 0;
+  if ((uint8_t)note->semitone < 12 && row < 5) {
+    timer1->prepared_compare = pgm_read_word(&NOTE_COMPARES[row][(uint8_t)note->semitone]);
+    timer1->prepared_chz = note->frequency_chz;
+  }
 }
 
 static void play(void* context, uint32_t frequency_chz) {
-  songlib_timer1* timer1 = (songlib_timer1*)context;
-  /* Unprepared, it has to be worked out now, and the tone starts a little late. */
-  if (frequency_chz != timer1->prepared_chz) prepare(timer1, frequency_chz);
-  if (timer1->prepared_ok) {
-    sound(&timer1->prepared);
+  const songlib_timer1* timer1 = (const songlib_timer1*)context;
+  if (frequency_chz != 0 && frequency_chz == timer1->prepared_chz) {
+    sound(timer1->prepared_compare);
   } else {
     silence();
   }
@@ -108,7 +127,6 @@ static void play(void* context, uint32_t frequency_chz) {
 
 void songlib_timer1_output_init(songlib_timer1* timer1, songlib_tone_output* output) {
   timer1->prepared_chz = 0;
-  timer1->prepared_ok = 0;
   release_pin();
   PORTB &= (uint8_t)~OC1A_BIT;
   DDRB |= OC1A_BIT;

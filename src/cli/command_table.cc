@@ -45,11 +45,12 @@ std::vector<Command> make_commands() {
        {},
        run_cat},
       {"header",
-       "header [--array] [--progmem] [FILE]",
+       "header [--array] [--progmem] [--used-slots] [FILE]",
        "  header   prints a C header with the format's constants and, per song, #defines\n"
        "           of its slot, offset and length. --array adds the library itself as a C\n"
-       "           array, songlib_data; --progmem puts that array in AVR program memory.\n",
-       {{"--array"}, {"--progmem"}},
+       "           array, songlib_data; --progmem puts that array in AVR program memory;\n"
+       "           --used-slots leaves the empty slots out of it, for the firmware reader.\n",
+       {{"--array"}, {"--progmem"}, {"--used-slots"}},
        run_header},
       {"render",
        "render SLOT|NAME [FILE] -o OUT.wav|OUT.svg|- [--rate N] [--wave square|sine]\n"

@@ -1,4 +1,5 @@
-// songlib header: a C header of the library's slots, and with --array the library itself.
+// songlib header: a C header of the library's slots, and with --array the library itself
+// (--used-slots: its filled slots alone).
 #include "cli/commands.h"
 #include "cli/flag_arguments.h"
 #include "cli/library_output.h"
@@ -18,7 +19,8 @@ int run_header(const std::vector<std::string>& args, CommandContext& context) {
   }
   HeaderOptions options;
   options.progmem = arguments.has("--progmem");
-  options.array = options.progmem || arguments.has("--array");
+  options.used_slots = arguments.has("--used-slots");
+  options.array = options.progmem || options.used_slots || arguments.has("--array");
   write_c_header(context.io.out, library.path, library.bytes(), library.check, options);
   return SONGLIB_OK;
 }

@@ -1,5 +1,6 @@
 #include "library/c_header.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -58,23 +59,46 @@ std::vector<std::string> song_identifiers(const LibraryCheck& check) {
   return ids;
 }
 
+// How far the texts move back in the used-slots form: the empty slots left out.
+size_t left_out(const LibraryCheck& check, const HeaderOptions& options) {
+  if (!options.used_slots) return 0;
+  size_t kept = check.songs.empty() ? 1 : check.songs.size();
+  return (DIRECTORY_SLOTS - kept) * ENTRY_SIZE;
+}
+
+// The array's bytes: the library as it is, or its filled slots and then its texts.
+std::string array_bytes(const LibraryBytes& bytes, const LibraryCheck& check,
+                        const HeaderOptions& options) {
+  if (!options.used_slots) return std::string(bytes.head);
+  if (check.songs.empty()) return std::string(ENTRY_SIZE, '\0');
+  std::string out;
+  for (const LibrarySong& song : check.songs) {
+    DirectoryEntry entry = song.entry;
+    entry.offset = static_cast<uint16_t>(entry.offset - left_out(check, options));
+    std::array<unsigned char, ENTRY_SIZE> slot = entry.encode();
+    out.append(reinterpret_cast<const char*>(slot.data()), slot.size());
+  }
+  out.append(bytes.head.substr(HEADER_SIZE));
+  return out;
+}
+
 // The library's bytes as the initialiser of a C array, sixteen to a line. The declaration
 // comes first in every file: in C++ a const definition at namespace scope has internal
 // linkage unless an extern declaration precedes it, and other files could not link to it.
 // C linkage lets files in C and in C++ share it.
-void write_array(std::ostream& out, const LibraryBytes& bytes, const HeaderOptions& options) {
+void write_array(std::ostream& out, const std::string& bytes, const HeaderOptions& options) {
   const char* memory = options.progmem ? " PROGMEM" : "";
   out << "\n/* The library itself. Define SONGLIB_DATA_DEFINE in exactly one source file before\n"
          "   including this header; the others get the declaration only. */\n";
-  out << "#define SONGLIB_DATA_SIZE " << bytes.head.size() << "\n";
+  out << "#define SONGLIB_DATA_SIZE " << bytes.size() << "\n";
   out << "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
   out << "extern const unsigned char songlib_data[SONGLIB_DATA_SIZE]" << memory << ";\n";
   out << "#ifdef SONGLIB_DATA_DEFINE\n";
   out << "const unsigned char songlib_data[SONGLIB_DATA_SIZE]" << memory << " = {";
-  for (size_t i = 0; i < bytes.head.size(); ++i) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
     char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned char>(bytes.head[i]));
-    out << (i % 16 == 0 ? "\n  " : " ") << hex << (i + 1 < bytes.head.size() ? "," : "");
+    std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned char>(bytes[i]));
+    out << (i % 16 == 0 ? "\n  " : " ") << hex << (i + 1 < bytes.size() ? "," : "");
   }
   out << "\n};\n#endif\n";
   out << "#ifdef __cplusplus\n}\n#endif\n";
@@ -99,16 +123,23 @@ void write_c_header(std::ostream& out, const std::string& library_path, const Li
   out << "#define SONGLIB_ENTRY_SIZE " << ENTRY_SIZE << "\n";
   out << "#define SONGLIB_NAME_FIELD_SIZE " << NAME_FIELD_SIZE << "\n";
   out << "#define SONGLIB_HEADER_SIZE " << HEADER_SIZE << "\n\n";
-  out << "/* Each song's slot, and where its text lies in the library: the offset of its\n"
-         "   first byte and its length with the zero byte that ends it. */\n";
+  if (options.used_slots) {
+    out << "/* Each song's slot, and where its text lies in songlib_data, which holds the\n"
+           "   filled slots alone: the offset of its first byte and its length with the zero\n"
+           "   byte that ends it. */\n";
+  } else {
+    out << "/* Each song's slot, and where its text lies in the library: the offset of its\n"
+           "   first byte and its length with the zero byte that ends it. */\n";
+  }
   for (size_t i = 0; i < ids.size(); ++i) {
     const LibrarySong& song = check.songs[i];
     out << "#define " << ids[i] << " " << song.slot << "\n";
-    out << "#define " << ids[i] << "_OFFSET " << song.entry.offset << "\n";
+    out << "#define " << ids[i] << "_OFFSET " << song.entry.offset - left_out(check, options)
+        << "\n";
     out << "#define " << ids[i] << "_LENGTH " << song.entry.length << "\n";
   }
   out << "\n#define SONGLIB_SONG_COUNT " << check.songs.size() << "\n";
-  if (options.array) write_array(out, bytes, options);
+  if (options.array) write_array(out, array_bytes(bytes, check, options), options);
   out << "\n#endif\n";
 }
 

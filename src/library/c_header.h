@@ -16,6 +16,10 @@ struct HeaderOptions {
   bool array = false;
   /// The array in AVR program memory.
   bool progmem = false;
+  /// The array holds the filled slots alone, the texts right after them, each offset counted
+  /// in that shorter array (the firmware reader's used-slots form); the #defines give those
+  /// offsets. A library of no song is one empty slot.
+  bool used_slots = false;
 };
 
 /// A C header: the format's constants and, per song, #defines of its slot, offset and length;

@@ -53,6 +53,9 @@ class SonglibTest : public ::testing::Test {
     for (std::string line; std::getline(list, line);) lines.push_back(line);
     return lines;
   }
+  // Writes the header of `form`, builds a program of two files that read a song of its array
+  // through the firmware reader, and checks what it read.
+  void read_back_array(const std::string& form);
 
   TempDir dir_;
 };
@@ -105,10 +108,21 @@ TEST_F(SonglibTest, JsonParses) {
 }
 
 // The library as a C array in a header, read by the firmware reader in a program built for
-// this host: what firmware does with it.
+// this host: what firmware does with it. With --used-slots the array leaves the 91 empty
+// slots out, and the offsets count in it.
 TEST_F(SonglibTest, TheLibraryAsAnArrayIsReadByTheFirmwareReader) {
-  RunResult header = songlib({"header", "--array"});
+  for (const char* form : {"--array", "--used-slots"}) {
+    SCOPED_TRACE(form);
+    read_back_array(form);
+  }
+}
+
+void SonglibTest::read_back_array(const std::string& form) {
+  RunResult header = songlib({"header", form});
   ASSERT_EQ(header.exit_status, 0) << header.err;
+  const size_t bytes = form == "--used-slots" ? 5 * 16 + 343 : 1536 + 343;
+  EXPECT_NE(header.out.find("#define SONGLIB_DATA_SIZE " + std::to_string(bytes) + "\n"),
+            std::string::npos);
   dir_.write("songlib.h", header.out);
   dir_.write("other.c",
              "#include \"songlib.h\"\nconst unsigned char* data(void) { return songlib_data; }\n");

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The Arduino library in firmware/: its manifests name the project's version; its example,
-# PlayLibrary, holds the library of examples/classics as `songlib header --progmem` writes it
+# PlayLibrary, holds the library of examples/classics as `songlib header --progmem --used-slots` writes it
 # now, and builds for an Uno as an Arduino user's build does, with Debian's Arduino AVR core
 # and arduino-mk, and with plain avr-gcc. The arduino-mk build, with the tone() back end, then
 # plays in the simulator, and the harness measures it against each song's note listing, which
@@ -28,17 +28,17 @@ grep -q "\"version\": \"$version\"" "$source/firmware/library.json" ||
 sketchbook="$work/sketchbook"
 library="$sketchbook/libraries/songlib"
 sketch="$sketchbook/PlayLibrary"
-mkdir -p "$library/src" "$library/examples/PlayLibrary" "$sketch" "$work/songs"
-cp "$source"/firmware/library.* "$library/"
+mkdir -p "$library/src" "$sketch" "$work/songs"
+cp "$source"/firmware/library.* "$source/firmware/README.md" "$library/"
 cp "$source"/firmware/src/*.c "$source"/firmware/src/*.cpp "$source"/firmware/src/*.h "$library/src/"
-cp "$source"/firmware/examples/PlayLibrary/* "$library/examples/PlayLibrary/"
+cp -r "$source/firmware/examples" "$library/"
 cp "$source/firmware/examples/PlayLibrary/PlayLibrary.ino" "$sketch/"
 "$songlib" pack -C "$source/examples/classics" -o "$work/songs/songlib.dat"
-(cd "$work/songs" && "$songlib" header --progmem) >"$sketch/songs.h"
+(cd "$work/songs" && "$songlib" header --progmem --used-slots) >"$sketch/songs.h"
 # The first line names the tool's version; the rest must be what is committed.
 [ "$(tail -n +2 "$sketch/songs.h")" = "$(tail -n +2 "$source/firmware/examples/PlayLibrary/songs.h")" ] ||
   fail "firmware/examples/PlayLibrary/songs.h is not the library of examples/classics; write it anew" \
-    "with: songlib pack -C examples/classics && songlib header --progmem"
+    "with: songlib pack -C examples/classics && songlib header --progmem --used-slots"
 
 # Debian's WString.cpp uses DECIMAL_DIG, which Debian's gcc-avr 5.4 defines in <float.h> for
 # C99 and later but not for C++11 (GCC 6 and later do): the core does not compile as it is.
@@ -72,25 +72,74 @@ cxxflags="-c -Os -std=gnu++11 -fpermissive -fno-exceptions -ffunction-sections -
   -fno-threadsafe-statics -flto $cxx_workaround $mcu $include"
 plain="$work/plain"
 mkdir -p "$plain"
-{ echo '#include <Arduino.h>'; cat "$sketch/PlayLibrary.ino"; } >"$plain/PlayLibrary.cpp"
 objects=""
 for file in "$core"/*.c "$library"/src/*.c; do
   avr-gcc $cflags "$file" -o "$plain/$(basename "$file").o" 2>>"$work/plain.txt" ||
     { cat "$work/plain.txt" >&2; fail "$file did not compile with avr-gcc"; }
   objects="$objects $plain/$(basename "$file").o"
 done
-for file in "$core"/*.cpp "$library"/src/*.cpp "$plain/PlayLibrary.cpp"; do
+for file in "$core"/*.cpp "$library"/src/*.cpp; do
   avr-g++ $cxxflags "$file" -o "$plain/$(basename "$file").o" 2>>"$work/plain.txt" ||
     { cat "$work/plain.txt" >&2; fail "$file did not compile with avr-g++"; }
   objects="$objects $plain/$(basename "$file").o"
 done
 avr-gcc -c -x assembler-with-cpp -flto $mcu $include "$core/wiring_pulse.S" -o "$plain/wiring_pulse.S.o"
-# shellcheck disable=SC2086 # one object a word
-avr-gcc -mmcu=atmega328p -Os -flto -fuse-linker-plugin -Wl,--gc-sections -o "$plain/PlayLibrary.elf" \
-  $objects "$plain/wiring_pulse.S.o" -lm 2>>"$work/plain.txt" ||
-  { cat "$work/plain.txt" >&2; fail "the example did not link with avr-gcc"; }
+
+# A sketch built on the core and the library above: NAME.elf in $plain, from the sketch FILE,
+# with the C++ flags that follow.
+# usage: plain_sketch NAME FILE CXXFLAGS...
+plain_sketch() {
+  name=$1
+  file=$2
+  shift 2
+  { echo '#include <Arduino.h>'; cat "$file"; } >"$plain/$name.cpp"
+  # shellcheck disable=SC2068 # the flags are words
+  avr-g++ $@ "$plain/$name.cpp" -o "$plain/$name.o" 2>>"$work/plain.txt" ||
+    { cat "$work/plain.txt" >&2; fail "$file did not compile with avr-g++ $*"; }
+  # shellcheck disable=SC2086 # one object a word
+  avr-gcc -mmcu=atmega328p -Os -flto -fuse-linker-plugin -Wl,--gc-sections -o "$plain/$name.elf" \
+    "$plain/$name.o" $objects "$plain/wiring_pulse.S.o" -lm 2>>"$work/plain.txt" ||
+    { cat "$work/plain.txt" >&2; fail "$file did not link with avr-gcc"; }
+}
+# Flash (text and data) and RAM (data and bss) of an ELF file, as "FLASH RAM".
+flash_and_ram() { avr-size "$1" | awk 'NR == 2 { print $1 + $2, $2 + $3 }'; }
+
+plain_sketch PlayLibrary "$sketch/PlayLibrary.ino" $cxxflags
 echo "arduino_test: PlayLibrary for an Uno with plain avr-gcc:"
 avr-size "$plain/PlayLibrary.elf"
+
+# The tone() back end's cost: PlaySong, one song in program memory played without blocking,
+# beside a sketch that only calls tone(), noTone() and micros(), and beside the sizes of the
+# best-known players for the same job, measured the same way with Debian's core: the
+# best-known PROGMEM player 1534 B of flash and 28 B of RAM, a well-known non-blocking player
+# 1526 B and 358 B.
+cp "$source/firmware/examples/PlaySong/PlaySong.ino" "$work/PlaySong.ino"
+plain_sketch PlaySong "$work/PlaySong.ino" $cxxflags
+cat >"$work/ToneAlone.ino" <<'SKETCH'
+void setup() { tone(9, 440); }
+void loop() {
+  if (micros() == 0) noTone(9);
+}
+SKETCH
+plain_sketch ToneAlone "$work/ToneAlone.ino" $cxxflags
+song=$(flash_and_ram "$plain/PlaySong.elf")
+alone=$(flash_and_ram "$plain/ToneAlone.elf")
+echo "arduino_test: PlaySong, one PROGMEM song with tone() and without blocking: ${song% *} B" \
+  "of flash and ${song#* } B of RAM, $((${song% *} - ${alone% *})) and" \
+  "$((${song#* } - ${alone#* })) of them the library's, beyond tone(), noTone() and micros()" \
+  "alone (${alone% *} and ${alone#* }); the best-known PROGMEM player 1534 B and 28 B, a" \
+  "well-known non-blocking player 1526 B and 358 B"
+
+# The sketch of firmware/README.md, which uses every part of the API an Arduino user meets,
+# built as the IDE would build it but without its -fpermissive, and with every warning an
+# error.
+awk '/^## A whole sketch/ { found = 1 } found && /^```cpp$/ { inside = 1; next }
+     inside && /^```$/ { exit } inside { print }' "$source/firmware/README.md" >"$work/Readme.ino"
+[ -s "$work/Readme.ino" ] || fail "firmware/README.md has no sketch under '## A whole sketch'"
+strict="$(echo "$cxxflags" | sed -e 's/-fpermissive/-fno-permissive -Wall -Wextra -Werror/')"
+plain_sketch Readme "$work/Readme.ino" $strict
+echo "arduino_test: the sketch of firmware/README.md builds with -fno-permissive -Werror:" \
+  "$(flash_and_ram "$plain/Readme.elf" | awk '{ print $1 " B of flash, " $2 " B of RAM" }')"
 built=$(date +%s.%N)
 
 # tone() in the simulator, measured like the Timer1 back end (no targets: tone() leaves no

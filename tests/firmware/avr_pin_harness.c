@@ -13,8 +13,10 @@
 
    Targets: every note present, in order, tones and pauses alike; the pitch of every note of
    octaves 4 to 7 within 1 cent of the equal-tempered frequency; the start of every note
-   within 50 us of its start in the listing; no edge inside a pause. Exit status: 0 when all
-   are met (or measured), 1 when one is missed, 2 when the run could not be made. */
+   within 50 us of its start in the listing; no edge inside a pause. A firmware that holds
+   pin 8 (PB0) high while the player updates gets the cost of each update printed, in cycles.
+   Exit status: 0 when all are met (or measured), 1 when one is missed, 2 when the run could
+   not be made. */
 #define _POSIX_C_SOURCE 200809L
 #include <errno.h>
 #include <math.h>
@@ -27,6 +29,13 @@
 
 #define TONE_BIT 1
 #define SONG_BIT 5
+#define UPDATE_BIT 0
+/* What an update may cost, printed beside what it did: 50 us at the worst, 10 us in the
+   median. */
+#define UPDATE_WORST_CYCLES 800u
+#define UPDATE_MEDIAN_CYCLES 160u
+/* The marks of the Timer1 back end are two cycles long. */
+#define MARK_CYCLES 4
 #define MAX_SECONDS 300
 #define MAX_START_ERROR_US 50.0
 #define MAX_CENTS 1.0
@@ -201,6 +210,61 @@ static void compare_unmarked(const Listing* listing, const DecodedNotes* decoded
       song, found, tones, worst_start, worst_cents);
 }
 
+static int compare_cycles(const void* a, const void* b) {
+  uint64_t x = *(const uint64_t*)a, y = *(const uint64_t*)b;
+  return x < y ? -1 : x > y;
+}
+
+/* The median and the worst of `count` cycle counts, sorted in place, as a phrase. */
+static void cost_phrase(uint64_t* cycles, size_t count, char* out, size_t size) {
+  qsort(cycles, count, sizeof *cycles, compare_cycles);
+  snprintf(out, size, "median %llu cycles (%.1f us), worst %llu (%.1f us)",
+           (unsigned long long)cycles[count / 2], cycles[count / 2] * 1e6 / AVR_CPU_HZ,
+           (unsigned long long)cycles[count - 1], cycles[count - 1] * 1e6 / AVR_CPU_HZ);
+}
+
+/* What each update cost, where the firmware holds the update pin high while it runs: every
+   call, and those that started a tone or a silence (a mark of the Timer1 back end inside).
+   Printed, not judged. */
+static void report_updates(const char* label, const AvrRecording* recording) {
+  const PinTrace* update = &recording->update;
+  uint64_t* all = malloc((update->count / 2 + 1) * sizeof *all);
+  uint64_t* played = malloc((update->count / 2 + 1) * sizeof *played);
+  size_t calls = 0, plays = 0, i, tone = 0;
+  char phrase[128];
+  if (all == NULL || played == NULL) abort();
+  for (i = 0; i + 1 < update->count; i += 2) {
+    uint64_t rise = update->edges[i].cycle, fall = update->edges[i + 1].cycle;
+    if (update->edges[i].level != 1) {
+      --i; /* out of step: take the next edge as a rise */
+      continue;
+    }
+    all[calls++] = fall - rise;
+    /* A mark, the two edges a few cycles apart that start each tone and silence. */
+    while (tone + 1 < recording->tone.count && recording->tone.edges[tone].cycle < rise) ++tone;
+    for (; tone + 1 < recording->tone.count && recording->tone.edges[tone].cycle <= fall; ++tone) {
+      if (recording->tone.edges[tone + 1].cycle - recording->tone.edges[tone].cycle <=
+          MARK_CYCLES) {
+        played[plays++] = fall - rise;
+        break;
+      }
+    }
+  }
+  if (calls > 0) {
+    cost_phrase(all, calls, phrase, sizeof phrase);
+    printf("%s: %zu updates, %s (targets: worst %u cycles, %s; median %u, %s)", label, calls,
+           phrase, UPDATE_WORST_CYCLES, all[calls - 1] <= UPDATE_WORST_CYCLES ? "met" : "MISSED",
+           UPDATE_MEDIAN_CYCLES, all[calls / 2] <= UPDATE_MEDIAN_CYCLES ? "met" : "MISSED");
+    if (plays > 0) {
+      cost_phrase(played, plays, phrase, sizeof phrase);
+      printf("; the %zu that started a tone or a silence: %s", plays, phrase);
+    }
+    printf("\n");
+  }
+  free(all);
+  free(played);
+}
+
 static int write_serial(const char* path, const AvrRecording* recording) {
   FILE* file = fopen(path, "wb");
   if (file == NULL) return -1;
@@ -239,8 +303,8 @@ int main(int argc, char** argv) {
             "LISTING...\n");
     return 2;
   }
-  if (avr_record(argv[arg], TONE_BIT, SONG_BIT, (uint64_t)MAX_SECONDS * AVR_CPU_HZ, &recording,
-                 error, sizeof error) != 0) {
+  if (avr_record(argv[arg], TONE_BIT, SONG_BIT, UPDATE_BIT, (uint64_t)MAX_SECONDS * AVR_CPU_HZ,
+                 &recording, error, sizeof error) != 0) {
     fprintf(stderr, "avr_pin_harness: %s\n", error);
     return 2;
   }
@@ -287,6 +351,7 @@ int main(int argc, char** argv) {
       summary.cents, summary.cents_song, summary.cents_note + 1, summary.cents_any,
       summary.start_error_us, summary.start_song, summary.start_note + 1,
       summary.pauses - summary.loud_pauses, summary.pauses);
+  report_updates(label, &recording);
   avr_recording_free(&recording);
   if (unmarked) return 0;
   if (summary.found != summary.notes || !summary.in_order || summary.loud_pauses > 0 ||

@@ -67,11 +67,11 @@ static double now_seconds(void) {
   return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-int avr_record(const char* firmware, int tone_bit, int song_bit, uint64_t max_cycles,
-               AvrRecording* recording, char* error, size_t error_size) {
+int avr_record(const char* firmware, int tone_bit, int song_bit, int update_bit,
+               uint64_t max_cycles, AvrRecording* recording, char* error, size_t error_size) {
   elf_firmware_t elf;
   avr_t* avr;
-  PinWatch tone = {0}, song = {0};
+  PinWatch tone = {0}, song = {0}, update = {0};
   uint32_t uart_flags = 0;
   int state = cpu_Running;
   double started = now_seconds();
@@ -92,13 +92,16 @@ int avr_record(const char* firmware, int tone_bit, int song_bit, uint64_t max_cy
   avr_load_firmware(avr, &elf);
   avr->frequency = AVR_CPU_HZ;
 
-  tone.avr = song.avr = avr;
+  tone.avr = song.avr = update.avr = avr;
   tone.trace = &recording->tone;
   song.trace = &recording->song;
+  update.trace = &recording->update;
   avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('B'), tone_bit), pin_changed,
                           &tone);
   avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('B'), song_bit), pin_changed,
                           &song);
+  avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('B'), update_bit), pin_changed,
+                          &update);
   avr_ioctl(avr, AVR_IOCTL_UART_SET_FLAGS('0'), &uart_flags);
   avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT),
                           serial_byte, recording);
@@ -121,6 +124,7 @@ int avr_record(const char* firmware, int tone_bit, int song_bit, uint64_t max_cy
 void avr_recording_free(AvrRecording* recording) {
   free(recording->tone.edges);
   free(recording->song.edges);
+  free(recording->update.edges);
   free(recording->serial);
   memset(recording, 0, sizeof *recording);
 }

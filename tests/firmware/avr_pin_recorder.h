@@ -24,9 +24,10 @@ typedef struct {
 } PinTrace;
 
 typedef struct {
-  PinTrace tone; /* the tone pin */
-  PinTrace song; /* the pin that is high while a song plays */
-  char* serial;  /* zero-terminated */
+  PinTrace tone;   /* the tone pin */
+  PinTrace song;   /* the pin that is high while a song plays */
+  PinTrace update; /* the pin that is high while the player updates, if the firmware marks it */
+  char* serial;    /* zero-terminated */
   size_t serial_length;
   uint64_t cycles; /* simulated */
   int ended;       /* the firmware went to sleep with interrupts off */
@@ -34,9 +35,9 @@ typedef struct {
 } AvrRecording;
 
 /* Runs `firmware` (an ELF file) to its end, or for `max_cycles`, recording port B's pins
-   `tone_bit` and `song_bit`. Returns 0, or -1 with a reason in `error`. */
-int avr_record(const char* firmware, int tone_bit, int song_bit, uint64_t max_cycles,
-               AvrRecording* recording, char* error, size_t error_size);
+   `tone_bit`, `song_bit` and `update_bit`. Returns 0, or -1 with a reason in `error`. */
+int avr_record(const char* firmware, int tone_bit, int song_bit, int update_bit,
+               uint64_t max_cycles, AvrRecording* recording, char* error, size_t error_size);
 
 void avr_recording_free(AvrRecording* recording);
 

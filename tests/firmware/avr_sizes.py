@@ -1,13 +1,16 @@
 #!/usr/bin/python3
-"""The firmware side's flash, static RAM and stack on an ATmega328P (avr-gcc -Os): the reader
-alone, then with the notation core and its byte sources, the player with a callback back end,
-and the Timer1 back end. Measured and printed, not judged.
+"""The firmware side's flash, static RAM, state and stack on an ATmega328P (avr-gcc -Os,
+gc-sections), and the issue's targets beside them. Measured and printed, not judged.
 
-Flash and RAM are the sizes (avr-nm) of what the linker keeps of the library's files and of
-libgcc in a program that calls every function of the API; on an AVR, RAM is .data and .bss.
-Stack is the deepest chain of calls from an API function, the frames as -fstack-usage gives
-them (libgcc's counted from their pushes), with two bytes of return address per call; an
-indirect call (the byte source, the back end) counts the deepest of its targets.
+Flash is every byte the linker keeps of the library's files and of the libgcc routines they
+pull in, program-memory tables included, summed from the link map; RAM is their .data and
+.bss. The parts are programs that call every function of the API; the two targets are
+programs that do one job: a song in program memory played through Timer1 without blocking,
+and a song of a library played the same way. State is what the caller holds for that job (the
+player and the back end; the library has no static RAM). Stack is the deepest chain of calls
+from an API function, the frames as -fstack-usage gives them (libgcc's counted from their
+pushes), with two bytes of return address per call; an indirect call (a byte function, a back
+end, a callback) counts the deepest of its targets.
 
 usage: avr_sizes.py SOURCE_DIR
 """
@@ -20,20 +23,26 @@ import tempfile
 MCU = ["-mmcu=atmega328p", "-DF_CPU=16000000UL"]
 CFLAGS = MCU + ["-std=c99", "-Os", "-g", "-ffunction-sections", "-fdata-sections", "-fstack-usage"]
 RETURN_ADDRESS = 2
+# The issue's targets.
+SONG_CODE_TARGET = 1300
+SONG_STATE_TARGET = 32
+LIBRARY_CODE_TARGET = 2048
+STACK_TARGET = 64
 
-# What each program calls: the library's API, behind a volatile register the compiler cannot
-# see through, so that the linker keeps it all.
+# What each program calls, behind a volatile register the compiler cannot see through, so
+# that the linker keeps it all.
 READER = """
   songlib lib; songlib_song song; uint8_t byte; char text[4]; uint16_t copied;
   text[0] = (char)GPIOR1; text[1] = 0;
   songlib_open_memory(&lib, (const uint8_t*)text, GPIOR1);
   songlib_open_progmem(&lib, (const uint8_t*)text, GPIOR1);
-  songlib_open_reader(&lib, 0, 0, GPIOR1);
+  songlib_open_reader(&lib, card_read, 0, GPIOR1);
   GPIOR2 = songlib_count(&lib);
   songlib_song_at(&lib, GPIOR1, &song);
   songlib_find(&lib, text, &song);
   songlib_read_text(&lib, &song, text, sizeof text, &copied);
   songlib_next_byte(&lib, &song, &byte);
+  songlib_read_bytes(&lib, GPIOR1, &byte, 1);
 """
 CORE = READER + """
   { songlib_notation notation; songlib_note note; songlib_song_source source;
@@ -43,7 +52,14 @@ CORE = READER + """
     songlib_song_source_init(&source, &lib, &song);
     songlib_notation_begin(&notation, songlib_song_source_next, &source);
     songlib_notation_begin(&notation, songlib_memory_source_next, &memory);
+    songlib_notation_begin(&notation, songlib_string_next, text);
+    songlib_notation_begin(&notation, songlib_progmem_string_next, text);
+    songlib_notation_begin_bytes(&notation, text, GPIOR1, GPIOR1);
     songlib_notation_next(&notation, &note);
+    songlib_notation_read(&notation, &note);
+    songlib_notation_time(&notation, &note);
+    songlib_notation_restart(&notation, GPIOR1);
+    GPIOR2 = (uint8_t)songlib_notation_byte(&notation, GPIOR1);
     GPIOR2 = (uint8_t)songlib_notation_time_us(&notation);
     GPIOR2 = (uint8_t)songlib_notation_frequency_chz((int8_t)GPIOR1, GPIOR1); }
 """
@@ -54,6 +70,8 @@ PLAYER = CORE + """
     songlib_player_init(&player, &output);
     songlib_player_on_finished(&player, finished, 0);
     songlib_player_load(&player, &lib, &song);
+    songlib_player_load_progmem(&player, text);
+    songlib_player_load_text(&player, songlib_string_next, text);
     songlib_player_play(&player, GPIOR1);
     songlib_player_start(&player, &lib, &song, GPIOR1);
     songlib_player_set_loop(&player, GPIOR1);
@@ -66,38 +84,67 @@ PLAYER = CORE + """
 TIMER1 = PLAYER.replace("PLAYER_OUTPUT", "songlib_timer1_output_init(&timer1, &output);")
 PLAYER = PLAYER.replace("PLAYER_OUTPUT", "")
 
-PROGRAMS = [
-    ("the reader", ["songlib_reader.c"], READER),
-    ("+ the notation core and its byte sources",
-     ["songlib_reader.c", "songlib_notation.c", "songlib_byte_source.c"], CORE),
-    ("+ the player, with a callback back end",
-     ["songlib_reader.c", "songlib_notation.c", "songlib_byte_source.c", "songlib_player.c",
-      "songlib_tone_output.c"], PLAYER),
-    ("+ the Timer1 back end",
-     ["songlib_reader.c", "songlib_notation.c", "songlib_byte_source.c", "songlib_player.c",
-      "songlib_tone_output.c", "songlib_timer1.c"], TIMER1),
+# The two jobs of the targets: played without blocking, from the caller's clock.
+PROGMEM_SONG = """
+  { static const char melody[] PROGMEM = "melody:d=8,o=5,b=140:c,e,g";
+    songlib_tone_output output; songlib_player player;
+    songlib_timer1_output_init(&timer1, &output);
+    songlib_player_init(&player, &output);
+    songlib_player_load_progmem(&player, melody);
+    songlib_player_play(&player, GPIOR1);
+    while (songlib_player_playing(&player)) songlib_player_update(&player, GPIOR1); }
+"""
+LIBRARY_SONG = """
+  { static const uint8_t data[16] PROGMEM = {0};
+    songlib lib; songlib_song song; songlib_tone_output output; songlib_player player;
+    songlib_timer1_output_init(&timer1, &output);
+    songlib_player_init(&player, &output);
+    if (songlib_open_progmem(&lib, data, sizeof data) == SONGLIB_OK && songlib_count(&lib) > 0 &&
+        songlib_song_at(&lib, 0, &song) == SONGLIB_OK &&
+        songlib_player_load(&player, &lib, &song) == SONGLIB_PLAYER_OK) {
+      songlib_player_play(&player, GPIOR1);
+      while (songlib_player_playing(&player)) songlib_player_update(&player, GPIOR1);
+    } }
+"""
+
+ALL_SOURCES = ["songlib_reader.c", "songlib_notation.c", "songlib_byte_source.c",
+               "songlib_player.c", "songlib_tone_output.c", "songlib_timer1.c"]
+PARTS = [
+    ("the reader", ALL_SOURCES[:1], READER),
+    ("+ the notation core and its byte sources", ALL_SOURCES[:3], CORE),
+    ("+ the player, with a callback back end", ALL_SOURCES[:5], PLAYER),
+    ("+ the Timer1 back end", ALL_SOURCES, TIMER1),
 ]
 # The API functions whose stack is shown, and what an indirect call in each file may reach.
-ENTRY_POINTS = ["songlib_find", "songlib_notation_next", "songlib_player_load",
-                "songlib_player_update"]
+ENTRY_POINTS = ["songlib_find", "songlib_open_reader", "songlib_notation_next",
+                "songlib_player_load", "songlib_player_load_progmem", "songlib_player_update"]
 INDIRECT_TARGETS = {
     "songlib_notation.c": [("songlib_byte_source.c", "songlib_song_source_next"),
-                           ("songlib_byte_source.c", "songlib_memory_source_next")],
-    # The back ends, and the program's callbacks, which do next to nothing.
+                           ("songlib_byte_source.c", "songlib_memory_source_next"),
+                           ("songlib_byte_source.c", "songlib_string_next"),
+                           ("songlib_byte_source.c", "songlib_progmem_string_next")],
+    # The program's read callback, which does next to nothing.
+    "songlib_reader.c": [("program.c", "card_read")],
+    # The back ends, and the program's callbacks.
     "songlib_player.c": [("program.c", "tone"), ("program.c", "finished"),
                          ("songlib_timer1.c", "prepare"), ("songlib_timer1.c", "play")],
 }
 HEADER = """#include <avr/io.h>
+#include <avr/pgmspace.h>
 #include "songlib_player.h"
 #include "songlib_timer1.h"
 static void tone(void* context, uint32_t frequency_chz) { (void)context; GPIOR2 = (uint8_t)frequency_chz; }
 static void finished(void* context, songlib_player* player, uint32_t end_us) {
   (void)context; (void)player; GPIOR2 = (uint8_t)end_us; }
+static int card_read(void* context, uint32_t offset, uint8_t* dest, uint16_t count) {
+  (void)context; (void)offset; dest[0] = GPIOR1; return count == 0; }
 songlib_timer1 timer1;
 int main(void) {
+  (void)tone; (void)finished; (void)card_read;
   if (GPIOR0) {
 """
 FOOTER = "  }\n  return 0;\n}\n"
+LIBGCC = "libgcc.a("
 
 
 def run(command, cwd):
@@ -107,21 +154,57 @@ def run(command, cwd):
     return result.stdout
 
 
-def symbols(elf, cwd):
-    """(name, size, type, file) of each symbol with a size."""
-    found = []
-    for line in run(["avr-nm", "-S", "-l", "--defined-only", elf], cwd).splitlines():
-        match = re.match(r"([0-9a-f]+) ([0-9a-f]+) (\w) (\S+)(?:\s+(\S+):\d+)?", line)
-        if match:
-            found.append((match.group(4), int(match.group(2), 16), match.group(3),
-                          os.path.basename(match.group(5)) if match.group(5) else None))
-    return found
+def kept_bytes(map_path, library_objects, by_file=None):
+    """(flash, RAM) of what the link map says was kept of the library's objects and of
+    libgcc: input sections of .text (code and program-memory tables), .data (flash and RAM)
+    and .bss (RAM). The flash of each object, libgcc's as one, goes into `by_file`."""
+    flash = ram = 0
+    output = None
+    pending = None
+    with open(map_path) as lines:
+        started = False
+        for line in lines:
+            if line.startswith("Linker script and memory map"):
+                started = True
+            if not started:
+                continue
+            top = re.match(r"^(\.\w+)\s", line)
+            if top:
+                output = top.group(1)
+            # An input section, on one line or with its name alone on the line before.
+            whole = re.match(r"^ (\.\S+)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S+)", line)
+            name_only = re.match(r"^ (\.\S+)\s*$", line)
+            rest = re.match(r"^\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S+)", line)
+            if whole:
+                size, source = int(whole.group(2), 16), whole.group(3)
+            elif pending and rest:
+                size, source = int(rest.group(1), 16), rest.group(2)
+            else:
+                pending = name_only is not None
+                continue
+            pending = False
+            ours = os.path.basename(source) in library_objects or LIBGCC in source
+            if not ours or size == 0:
+                continue
+            if source.endswith("_clear_bss.o)") or source.endswith("_copy_data.o)"):
+                continue  # the C runtime's, in every program with data
+            if output in (".text", ".data") and by_file is not None:
+                name = "libgcc" if LIBGCC in source else os.path.basename(source)[:-len(".o")]
+                by_file[name] = by_file.get(name, 0) + size
+            if output == ".text":
+                flash += size
+            elif output == ".data":
+                flash += size
+                ram += size
+            elif output == ".bss":
+                ram += size
+    return flash, ram
 
 
 def functions(elf, cwd):
     """Each function of the disassembly: its name, file, pushes and frame, calls and whether it
     calls indirectly; keyed by address, since static names repeat across files."""
-    found, current, address_of = {}, None, {}
+    found, current = {}, None
     for line in run(["avr-objdump", "-d", "-l", elf], cwd).splitlines():
         start = re.match(r"([0-9a-f]+) <([^>]+)>:", line)
         if start:
@@ -170,6 +253,7 @@ def deepest(functions_at, frame_of, entry):
         by_file[(function["file"], function["name"])] = function
 
     def depth(function, seen):
+        """(bytes, the chain of names) of the deepest path from `function`."""
         key = id(function)
         if key in seen:
             sys.exit("avr_sizes: %s calls itself" % function["name"])
@@ -178,72 +262,41 @@ def deepest(functions_at, frame_of, entry):
         if function["indirect"]:
             callees += [by_file[target] for target in INDIRECT_TARGETS.get(function["file"], [])
                         if target in by_file]
-        deepest_callee = max([depth(callee, seen | {key}) for callee in callees] or [0])
-        return own + RETURN_ADDRESS + deepest_callee
+        below = max([depth(callee, seen | {key}) for callee in callees] or [(0, [])])
+        return own + RETURN_ADDRESS + below[0], [function["name"]] + below[1]
 
     candidates = by_name.get(entry, [])
     return max(depth(function, frozenset()) for function in candidates) if candidates else None
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: avr_sizes.py SOURCE_DIR")
-    firmware = os.path.join(os.path.abspath(sys.argv[1]), "firmware", "src")
-    version = run(["avr-gcc", "-dumpversion"], ".").strip()
-    print("the firmware side on an ATmega328P, avr-gcc %s -Os:" % version)
-    print("  %-44s %6s %5s  %s" % ("", "flash", "RAM", "deepest stack"))
-    with tempfile.TemporaryDirectory() as work:
-        library_files = set()
-        for label, sources, body in PROGRAMS:
-            for source in sources:
-                library_files.add(source)
-                run(["avr-gcc"] + CFLAGS + ["-I", firmware, "-c", os.path.join(firmware, source),
-                                            "-o", source + ".o"], work)
-            with open(os.path.join(work, "program.c"), "w") as program:
-                program.write(HEADER + body + FOOTER)
-            run(["avr-gcc"] + CFLAGS + ["-I", firmware, "-c", "program.c", "-o", "program.o"], work)
-            elf = "program.elf"
-            run(["avr-gcc"] + MCU + ["-Wl,--gc-sections", "-o", elf, "program.o"] +
-                [source + ".o" for source in sources], work)
-            flash = ram = 0
-            for name, size, kind, file in symbols(elf, work):
-                # The library's own, and libgcc's arithmetic that it pulls in.
-                ours = name not in PROGRAM_SYMBOLS and (
-                    file in library_files or
-                    (file is None and name.startswith("__") and kind in "Tt" and
-                     name not in CRT_SYMBOLS))
-                if not ours:
-                    continue
-                if kind in "Tt":
-                    flash += size
-                else:
-                    flash += size if kind in "DdRr" else 0
-                    ram += size
-            functions_at = functions(elf, work)
-            frame_of = frames(work)
-            stacks = []
-            for entry in ENTRY_POINTS:
-                depth = deepest(functions_at, frame_of, entry)
-                if depth is not None:
-                    stacks.append("%s %d" % (entry, depth))
-            print("  %-44s %6d %5d  %s" % (label, flash, ram, ", ".join(stacks)))
-            if label == PROGRAMS[-1][0]:
-                held = {name: size for name, size, kind, file in symbols(elf, work)}
-        print("  the caller holds a songlib of %d bytes, a songlib_song of %d, a songlib_notation"
-              " of %d, a songlib_player of %d (with its notation) and a songlib_timer1 of %d"
-              % tuple(type_size(firmware, work, name) for name in
-                      ["songlib", "songlib_song", "songlib_notation", "songlib_player",
-                       "songlib_timer1"]))
-
-
-# The measuring program's own.
-PROGRAM_SYMBOLS = {"main", "tone", "finished", "timer1"}
-# The C runtime's own, in every program.
-CRT_SYMBOLS = {"__vectors", "__ctors_end", "__ctors_start", "__dtors_end", "__dtors_start",
-               "__trampolines_start", "__trampolines_end", "__bad_interrupt", "__init",
-               "__do_copy_data", "__do_clear_bss", "__stop_program", "__vector_default",
-               "__bss_end", "__data_start", "__data_end", "__bss_start", "__heap_start",
-               "__data_load_start", "__data_load_end"}
+def build(work, firmware, sources, body, byte_functions=True):
+    """Links a program of `body` with `sources`; returns its flash, RAM, the stack and the
+    deepest chain of each entry point, and the flash of each file. Without byte_functions the core's indirect call reaches
+    no byte function: a text read straight from memory, as the player reads a library held
+    there."""
+    for source in sources:
+        run(["avr-gcc"] + CFLAGS + ["-I", firmware, "-c", os.path.join(firmware, source),
+                                    "-o", source + ".o"], work)
+    with open(os.path.join(work, "program.c"), "w") as program:
+        program.write(HEADER + body + FOOTER)
+    run(["avr-gcc"] + CFLAGS + ["-I", firmware, "-c", "program.c", "-o", "program.o"], work)
+    run(["avr-gcc"] + MCU + ["-Wl,--gc-sections", "-Wl,-Map=program.map", "-o", "program.elf",
+                             "program.o"] + [source + ".o" for source in sources], work)
+    by_file = {}
+    flash, ram = kept_bytes(os.path.join(work, "program.map"), {s + ".o" for s in sources},
+                            by_file)
+    functions_at = functions("program.elf", work)
+    frame_of = frames(work)
+    stacks, chains = {}, {}
+    saved = INDIRECT_TARGETS["songlib_notation.c"]
+    if not byte_functions:
+        INDIRECT_TARGETS["songlib_notation.c"] = []
+    for entry in ENTRY_POINTS:
+        found = deepest(functions_at, frame_of, entry)
+        if found is not None:
+            stacks[entry], chains[entry] = found
+    INDIRECT_TARGETS["songlib_notation.c"] = saved
+    return flash, ram, stacks, chains, by_file
 
 
 def type_size(firmware, work, name):
@@ -256,6 +309,63 @@ def type_size(firmware, work, name):
         if fields[-1] == "object":
             return int(fields[1], 16)
     sys.exit("avr_sizes: no size for %s" % name)
+
+
+def verdict(value, target):
+    return "met" if value <= target else "MISSED by %d" % (value - target)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: avr_sizes.py SOURCE_DIR")
+    firmware = os.path.join(os.path.abspath(sys.argv[1]), "firmware", "src")
+    version = run(["avr-gcc", "-dumpversion"], ".").strip()
+    print("the firmware side on an ATmega328P, avr-gcc %s -Os, gc-sections, every byte counted"
+          " (tables in program memory and libgcc included):" % version)
+    print("  %-44s %6s %5s  %s" % ("", "flash", "RAM", "deepest stack"))
+    deepest_of_all, deepest_chain = 0, []
+    with tempfile.TemporaryDirectory() as work:
+        for label, sources, body in PARTS:
+            flash, ram, stacks, chains, _ = build(work, firmware, sources, body)
+            for entry, depth in stacks.items():
+                if depth > deepest_of_all:
+                    deepest_of_all, deepest_chain = depth, chains[entry]
+            print("  %-44s %6d %5d  %s" % (label, flash, ram, ", ".join(
+                "%s %d" % item for item in stacks.items())))
+        callback_frame = frames(work).get(("program.c", "card_read"), 0) + RETURN_ADDRESS
+        sizes = {name: type_size(firmware, work, name) for name in
+                 ["songlib", "songlib_song", "songlib_notation", "songlib_note", "songlib_player",
+                  "songlib_timer1"]}
+        print("  the caller holds a songlib of %(songlib)d bytes, a songlib_song of %(songlib_song)d,"
+              " a songlib_notation of %(songlib_notation)d, a songlib_player of %(songlib_player)d"
+              " (its notation and a songlib_note of %(songlib_note)d included) and a songlib_timer1"
+              " of %(songlib_timer1)d" % sizes)
+        song_flash, song_ram, song_stacks, song_chains, song_files = build(
+            work, firmware, ALL_SOURCES, PROGMEM_SONG)
+        library_flash, _, library_stacks, _, _ = build(work, firmware, ALL_SOURCES, LIBRARY_SONG,
+                                                       byte_functions=False)
+    state = sizes["songlib_player"] + sizes["songlib_timer1"] + song_ram
+    print("targets, ATmega328P at 16 MHz:")
+    print("  one PROGMEM song through Timer1, without blocking: %d B of code and tables (target"
+          " %d: %s); %d B of state: the player's %d and Timer1's %d, %d static (target %d: %s);"
+          " stack %d at an update, %d at the load" % (
+              song_flash, SONG_CODE_TARGET, verdict(song_flash, SONG_CODE_TARGET), state,
+              sizes["songlib_player"], sizes["songlib_timer1"], song_ram, SONG_STATE_TARGET,
+              verdict(state, SONG_STATE_TARGET), song_stacks["songlib_player_update"],
+              song_stacks["songlib_player_load_progmem"]))
+    print("    by file: %s" % ", ".join("%s %d" % item for item in
+                                     sorted(song_files.items(), key=lambda item: -item[1])))
+    print("  a library song through Timer1 (reader, notation core, player, back end): %d B of code"
+          " and tables (target %d: %s); stack, the library in program memory, %d at an update,"
+          " %d at the load" % (
+              library_flash, LIBRARY_CODE_TARGET, verdict(library_flash, LIBRARY_CODE_TARGET),
+              library_stacks["songlib_player_update"], library_stacks["songlib_player_load"]))
+    print("  stack: %d B at the deepest of every API function above, through a read callback"
+          " that takes %d B itself (target %d: %s): %s" % (
+        deepest_of_all, callback_frame, STACK_TARGET, verdict(deepest_of_all, STACK_TARGET),
+        " > ".join(deepest_chain)))
+    print("  the deepest update of the PROGMEM song: %s" % " > ".join(
+        song_chains["songlib_player_update"]))
 
 
 if __name__ == "__main__":

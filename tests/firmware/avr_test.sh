@@ -2,10 +2,11 @@
 # The AVR example, built with avr-gcc and played in the simulator: every song of the library
 # of examples/classics on pin 9 with the player's Timer1 back end, and then, built again with a
 # library of its own, every note of octaves 4 to 7, and the songs songlib import makes of
-# MIDI files. The harness records every edge of the pin,
-# decodes the notes and compares them with each song's note listing, which LISTER prints
-# (`LISTER SLOT FILE`, a command of one or more words); the serial port must show each song's
-# name.
+# MIDI files; each by both programs, the player updated from the loop (firmware.elf) and from
+# a timer interrupt (interrupt.elf). The harness records every edge of the pin, decodes the
+# notes and compares them with each song's note listing, which LISTER prints (`LISTER SLOT
+# FILE`, a command of one or more words), and prints what each update cost; the serial port
+# must show each song's name.
 # usage: avr_test.sh SONGLIB HARNESS SOURCE_DIR LISTER...
 set -eu
 songlib=$1
@@ -15,6 +16,18 @@ shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "avr_test: $*" >&2; exit 1; }
+
+# A program's flash, and how much of it is beyond its songs, the library's array, printed with
+# the target of 3 KB.
+flash_beyond_songs() {
+  flash=$(avr-size "$1" | awk 'NR == 2 { print $1 + $2 }')
+  songs=$(avr-nm -S -t d "$1" | awk '$4 == "songlib_data" { print $2 + 0 }')
+  beyond=$((flash - songs))
+  verdict=met
+  [ "$beyond" -le 3072 ] || verdict="MISSED by $((beyond - 3072))"
+  echo "avr_test: examples/avr/$(basename "$1"): $flash B of flash, $songs of them the songs" \
+    "(songlib_data), $beyond beyond them (target 3072: $verdict)"
+}
 
 # Builds the example with the songs of DATA (a song list and its sources) and plays them.
 # usage: play DATA LABEL LISTER...
@@ -31,6 +44,9 @@ play() {
   cp "$source"/firmware/src/*.c "$source"/firmware/src/*.h "$run/firmware/src/"
   make -s -C "$run/examples/avr" SONGLIB="$songlib" >"$run/build.txt" 2>&1 ||
     { cat "$run/build.txt" >&2; fail "the example did not build"; }
+  if [ "$label" = timer1 ]; then
+    for program in firmware interrupt; do flash_beyond_songs "$run/examples/avr/$program.elf"; done
+  fi
   library="$run/examples/avr/songlib.dat"
   count=$(sed -n 's/^#define SONGLIB_SONG_COUNT //p' "$run/examples/avr/songlib.h")
   [ -n "$count" ] && [ "$count" -gt 0 ] || fail "no songs in $library"
@@ -44,11 +60,15 @@ play() {
 "
     slot=$((slot + 1))
   done
-  # shellcheck disable=SC2086 # one listing a word
-  "$harness" --label "$label" --serial "$run/serial.txt" "$run/examples/avr/firmware.elf" \
-    $listings || fail "$label: the songs were not played as their listings say"
-  [ "$(cat "$run/serial.txt")
-" = "$names" ] || fail "$label: the serial port showed '$(cat "$run/serial.txt")', not the names"
+  for program in firmware interrupt; do
+    # shellcheck disable=SC2086 # one listing a word
+    "$harness" --label "$label, $program.elf" --serial "$run/serial.txt" \
+      "$run/examples/avr/$program.elf" $listings ||
+      fail "$label, $program.elf: the songs were not played as their listings say"
+    [ "$(cat "$run/serial.txt")
+" = "$names" ] ||
+      fail "$label, $program.elf: the serial port showed '$(cat "$run/serial.txt")', not the names"
+  done
 }
 
 start=$(date +%s.%N)

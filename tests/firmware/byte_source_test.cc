@@ -12,10 +12,12 @@
 namespace songpack {
 namespace {
 
-std::string drain(int16_t (*next)(void*), void* source) {
+// The bytes from position 0 up to the first -1.
+std::string drain(songlib_byte_at_fn byte_at, void* source) {
   std::string bytes;
-  for (int16_t byte; (byte = next(source)) >= 0;) bytes += static_cast<char>(byte);
-  EXPECT_EQ(next(source), -1) << "the end stays the end";
+  for (int16_t byte; (byte = byte_at(source, static_cast<songlib_position>(bytes.size()))) >= 0;) {
+    bytes += static_cast<char>(byte);
+  }
   return bytes;
 }
 
@@ -26,8 +28,18 @@ TEST(ByteSourceTest, MemoryGivesEachByteThenTheEnd) {
   EXPECT_EQ(drain(songlib_memory_source_next, &memory), text);
   songlib_progmem_source_init(&memory, text.data(), 4);
   EXPECT_EQ(drain(songlib_memory_source_next, &memory), "x::c");
+  EXPECT_EQ(songlib_memory_source_next(&memory, 9), -1) << "past the end stays the end";
   songlib_memory_source_init(&memory, nullptr, 0);
   EXPECT_EQ(drain(songlib_memory_source_next, &memory), "");
+}
+
+// A zero-terminated text ends at its zero byte, in memory and in program memory alike.
+TEST(ByteSourceTest, AStringEndsAtItsZeroByte) {
+  char text[] = "x::c\xff";
+  EXPECT_EQ(drain(songlib_string_next, text), "x::c\xff");
+  EXPECT_EQ(drain(songlib_progmem_string_next, text), "x::c\xff");
+  char empty[] = "";
+  EXPECT_EQ(drain(songlib_string_next, empty), "");
 }
 
 // Reads through the callback, failing the reads from `fail_from` on.

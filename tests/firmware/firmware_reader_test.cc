@@ -8,6 +8,7 @@
 #include "pack/build_driver.h"
 #include "songlib_reader.h"
 #include "support/fake_file_system.h"
+#include "used_slots_form.h"
 
 namespace songpack {
 namespace {
@@ -129,6 +130,57 @@ TEST(FirmwareReaderTest, ShortAndCorruptLibrariesGiveAnErrorNeverAWrongRead) {
       }
     }
   }
+}
+
+// The form songlib header --used-slots writes, the empty slots left out: the same songs, and
+// the same texts, as the library it came from.
+TEST(FirmwareReaderTest, ReadsTheUsedSlotsForm) {
+  const std::string library = packed(SONGS);
+  for (const std::string& bytes :
+       {used_slots_form(library, SONGS.size()), used_slots_form(packed({}), 0)}) {
+    Card card{bytes};
+    for (auto& open : openers(card)) {
+      songlib lib;
+      ASSERT_EQ(open(&lib), SONGLIB_OK) << bytes.size();
+      ASSERT_EQ(songlib_count(&lib), bytes.size() == ENTRY_SIZE ? 0 : SONGS.size());
+      for (uint8_t slot = 0; slot < songlib_count(&lib); ++slot) {
+        songlib_song song;
+        char text[64];
+        uint16_t copied = 0;
+        ASSERT_EQ(songlib_song_at(&lib, slot, &song), SONGLIB_OK);
+        ASSERT_EQ(songlib_read_text(&lib, &song, text, sizeof text, &copied), SONGLIB_OK);
+        EXPECT_EQ(std::string(text, copied), SONGS[slot].second) << int(slot);
+      }
+    }
+  }
+  EXPECT_EQ(used_slots_form(library, SONGS.size()).size(),
+            library.size() - (DIRECTORY_SLOTS - SONGS.size()) * ENTRY_SIZE);
+}
+
+// Every prefix and every flipped byte of the used-slots form: the reader opens it exactly
+// when the songlib.dat layout it stands for is sound, and never reads outside it.
+TEST(FirmwareReaderTest, ShortAndCorruptUsedSlotsFormsAreJudgedAsTheirLibraries) {
+  const std::string good = used_slots_form(packed(SONGS), SONGS.size());
+  std::vector<std::string> damaged;
+  for (size_t length = 0; length < good.size(); ++length) damaged.push_back(good.substr(0, length));
+  for (size_t at = 0; at < good.size(); ++at) {
+    for (unsigned char flip : {0x5A, 0x01, 0x10}) {
+      damaged.push_back(good);
+      damaged.back()[at] = static_cast<char>(damaged.back()[at] ^ flip);
+    }
+  }
+  size_t opened = 0;
+  for (const std::string& bytes : damaged) {
+    std::optional<std::string> library = songlib_dat_of(bytes);
+    bool sound = library && check_library({*library, library->size()}).sound();
+    Card card{bytes};
+    for (auto& open : openers(card)) {
+      songlib lib;
+      EXPECT_EQ(open(&lib) == SONGLIB_OK, sound) << bytes.size();
+    }
+    opened += sound;
+  }
+  EXPECT_GT(opened, 0u);  // a changed text or name is still a library
 }
 
 TEST(FirmwareReaderTest, AFailingCardIsAReadError) {

@@ -7,18 +7,21 @@
 namespace songpack {
 namespace {
 
-// Counts the pulls, and notes a pull after the end, which the core must never make.
+// Counts the pulls, and notes a pull after the end or out of order, which the core must never
+// make: it asks for the positions from 0 on, each once.
 struct CountingSource {
   songlib_memory_source memory;
   size_t pulls = 0;
   bool ended = false;
   bool pulled_after_end = false;
+  bool out_of_order = false;
 
-  static int16_t next(void* context) {
+  static int16_t next(void* context, songlib_position position) {
     auto* source = static_cast<CountingSource*>(context);
+    if (position != source->pulls) source->out_of_order = true;
     ++source->pulls;
     if (source->ended) source->pulled_after_end = true;
-    int16_t byte = songlib_memory_source_next(&source->memory);
+    int16_t byte = songlib_memory_source_next(&source->memory, position);
     if (byte < 0) source->ended = true;
     return byte;
   }
@@ -47,7 +50,7 @@ NotationRead read_notation(std::string_view text) {
     read.message = message;
   }
   read.pulls = source.pulls;
-  read.pulled_after_end = source.pulled_after_end;
+  read.pulled_after_end = source.pulled_after_end || source.out_of_order;
   return read;
 }
 

@@ -20,9 +20,9 @@ struct NotationRead {
   std::string message;  // of the error, when failed
   uint32_t first_blank = SONGLIB_NOTATION_NONE;
   std::vector<songlib_note> notes;
-  uint64_t total_us = 0;  // the time after the last note given
-  size_t pulls = 0;       // calls of the pull function, the one that gave -1 included
-  bool pulled_after_end = false;
+  uint64_t total_us = 0;          // the time after the last note given
+  size_t pulls = 0;               // calls of the byte function, the one that gave -1 included
+  bool pulled_after_end = false;  // or a position asked out of order
 };
 
 /// Reads `text` from memory, note by note, to its end or its first error.

@@ -1,8 +1,8 @@
 #!/bin/sh
-# The header of `songlib header --array` and `--progmem` in projects of two source files, each
-# including it, one defining the library: in C, in C++ and in both mixed, built with the
-# host's gcc and g++ and, where they are installed, with avr-gcc and avr-g++ and run in
-# simavr. Each program finds a song through the firmware reader and prints it, which must be
+# The header of `songlib header --array` and `--progmem`, and of their `--used-slots` form, in
+# projects of two source files, each including it, one defining the library: in C, in C++ and
+# in both mixed, built with the host's gcc and g++ and, where they are installed, with avr-gcc
+# and avr-g++ and run in simavr. Each program finds a song through the firmware reader and prints it, which must be
 # the text `songlib cat` gives.
 # usage: header_link_test.sh SONGLIB EXAMPLES_DIR READER_INCLUDES READER_SOURCES
 # READER_INCLUDES and READER_SOURCES, the include folders and sources of the CMake target
@@ -27,6 +27,9 @@ IFS=$old_ifs
 expected=$("$songlib" cat march.h "$work/songlib.dat")
 "$songlib" header --array "$work/songlib.dat" >"$work/array.h"
 "$songlib" header --progmem "$work/songlib.dat" >"$work/progmem.h"
+# The used-slots form, which the reader reads the same.
+"$songlib" header --used-slots "$work/songlib.dat" >"$work/array_used.h"
+"$songlib" header --progmem --used-slots "$work/songlib.dat" >"$work/progmem_used.h"
 
 # The file that defines the library, and the main file, which only declares it.
 cat >"$work/use.h" <<'EOF'
@@ -129,10 +132,10 @@ compiler_for() {  # language, prefix ("" or "avr-")
 }
 
 build_reader "" -Wall -Wextra -Werror -pedantic
-for languages in "c c" "cc cc" "c cc" "cc c"; do
+for languages in "c c array.h" "cc cc array.h" "c cc array.h" "cc c array.h" "c cc array_used.h"; do
   set -- $languages
-  dir="$work/host-$1-$2"
-  project "$dir" array.h host_main.c "$1" "$2"
+  dir="$work/host-$1-$2-$3"
+  project "$dir" "$3" host_main.c "$1" "$2"
   $(compiler_for "$1" "") -Wall -Wextra -Werror $includes -c "$dir/main.$1" -o "$dir/main.o" ||
     fail "host: main.$1 does not compile"
   $(compiler_for "$2" "") -Wall -Wextra -Werror $includes -c "$dir/defining.$2" \
@@ -142,7 +145,7 @@ for languages in "c c" "cc cc" "c cc" "cc c"; do
   $linker -o "$dir/program" "$dir/main.o" "$dir/defining.o" $objects ||
     fail "host: main.$1 and defining.$2 do not link"
   shown=$("$dir/program") || fail "host: main.$1 and defining.$2: the program failed"
-  [ "$shown" = "$expected" ] || fail "host: main.$1 and defining.$2 printed '$shown'"
+  [ "$shown" = "$expected" ] || fail "host: main.$1 and defining.$2 ($3) printed '$shown'"
 done
 echo "header_link_test: gcc and g++: the song read back through the reader"
 
@@ -153,10 +156,10 @@ if ! command -v avr-gcc >/dev/null || ! command -v avr-g++ >/dev/null ||
 fi
 avr="-mmcu=atmega328p -DF_CPU=16000000UL -Os -Wall -Wextra -Werror"
 build_reader avr- $avr
-for languages in "c c" "cc cc" "c cc"; do
+for languages in "c c progmem.h" "cc cc progmem.h" "c cc progmem.h" "cc c progmem_used.h"; do
   set -- $languages
-  dir="$work/avr-$1-$2"
-  project "$dir" progmem.h avr_main.c "$1" "$2"
+  dir="$work/avr-$1-$2-$3"
+  project "$dir" "$3" avr_main.c "$1" "$2"
   $(compiler_for "$1" avr-) $avr $includes -c "$dir/main.$1" -o "$dir/main.o" ||
     fail "avr: main.$1 does not compile"
   $(compiler_for "$2" avr-) $avr $includes -c "$dir/defining.$2" -o "$dir/defining.o" ||
@@ -169,6 +172,6 @@ for languages in "c c" "cc cc" "c cc"; do
     fail "avr: simavr did not end: $(cat "$dir/serial.txt")"
   # simavr shows the serial output coloured, and the final line break as a dot.
   shown=$(sed -e 's/\x1b\[[0-9;]*m//g' "$dir/serial.txt" | head -n 1)
-  [ "$shown" = "$expected." ] || fail "avr: main.$1 and defining.$2 printed '$shown'"
+  [ "$shown" = "$expected." ] || fail "avr: main.$1 and defining.$2 ($3) printed '$shown'"
 done
 echo "header_link_test: avr-gcc and avr-g++: the song read back in simavr"

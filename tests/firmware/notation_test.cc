@@ -166,6 +166,10 @@ TEST(NotationTest, FirstErrorWithItsCodePositionAndMessage) {
     int16_t at = c.position < c.text.size() ? static_cast<unsigned char>(c.text[c.position]) : -1;
     EXPECT_EQ(read.error.found, at) << c.text;
     EXPECT_FALSE(read.pulled_after_end) << c.text;
+    // A value refused is not kept: the time of a text that fails before its notes is 0.
+    if (c.code < SONGLIB_NOTATION_ERROR_NOTE_DURATION) {
+      EXPECT_EQ(read.total_us, 0u) << c.text;
+    }
   }
 }
 

@@ -67,8 +67,8 @@ class PlayerTest : public testing::Test {
     std::memcpy(dest, test->bytes_.data() + offset, count);
     return 0;
   }
-  static void prepare(void* context, uint32_t frequency_chz) {
-    static_cast<PlayerTest*>(context)->prepared_.push_back(frequency_chz);
+  static void prepare(void* context, const songlib_note* note) {
+    static_cast<PlayerTest*>(context)->prepared_.push_back(note->frequency_chz);
   }
   static void play(void* context, uint32_t frequency_chz) {
     auto* test = static_cast<PlayerTest*>(context);
@@ -239,9 +239,11 @@ TEST_F(PlayerTest, AReadErrorRefusesTheSongOrEndsItEarly) {
   EXPECT_EQ(songlib_player_start(&player_, &lib_, &chosen, 0), SONGLIB_PLAYER_ERROR_READ);
   EXPECT_FALSE(songlib_player_playing(&player_));
   // Sound when checked, cut after its second note when played: it ends where that one does.
+  // The update that plays c leaves the reading of e to the next one.
   fail_from_ = UINT32_MAX;
   start(0, 0);
   update(0);
+  update(1000);
   fail_from_ = chosen.offset + static_cast<uint32_t>(SONG.find(",p"));
   run(0, 2 * SONG_US);
   std::vector<Tone> want = {{0, C5}, {500000, E5}, {750000, 0}};

@@ -98,6 +98,30 @@ TEST(Timer1Test, EveryNoteAsNearAsTheTimerComes) {
   }
 }
 
+// The back end's table, which the compiler works out for F_CPU: every note of octaves 4 to 8,
+// counted with no prescaler, is the setting that songlib_timer1_choose gives, at the clocks an
+// AVR runs at.
+TEST(Timer1Test, TheTableOfTheBackEndIsTheChoiceOfEveryNote) {
+  const uint64_t octave_8[12] = {
+#define ENTRY(value) value,
+      SONGLIB_NOTATION_OCTAVE_8(ENTRY)
+#undef ENTRY
+  };
+  for (uint32_t cpu_hz : {1000000u, 8000000u, 12000000u, 16000000u, 20000000u, 32000000u}) {
+    for (uint8_t octave = 4; octave <= 8; ++octave) {
+      for (int8_t semitone = 0; semitone < 12; ++semitone) {
+        uint64_t chz = SONGLIB_NOTATION_FREQUENCY_CHZ(octave_8[semitone], octave);
+        ASSERT_EQ(chz, songlib_notation_frequency_chz(semitone, octave));
+        songlib_timer1_setting setting{};
+        ASSERT_TRUE(songlib_timer1_choose(cpu_hz, static_cast<uint32_t>(chz), &setting));
+        EXPECT_EQ(setting.clock_select, 1) << cpu_hz << " " << chz;
+        EXPECT_EQ(setting.compare, SONGLIB_TIMER1_NOTE_COMPARE(cpu_hz, chz))
+            << cpu_hz << " " << chz;
+      }
+    }
+  }
+}
+
 // Frequencies from 1 Hz to 20 kHz at three clocks: never farther than the best setting.
 TEST(Timer1Test, NoSettingComesNearer) {
   for (uint32_t cpu_hz : {8000000u, 16000000u, 20000000u}) {

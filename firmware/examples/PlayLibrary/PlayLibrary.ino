@@ -3,8 +3,9 @@
 // starts; the LED is lit while a song plays. Then it stops (on an AVR, asleep). Between notes
 // an AVR idles until the next interrupt, the clock's every millisecond.
 //
-// The library is songs.h, which `songlib header --progmem songlib.dat > songs.h` writes; the
-// one here holds the songs of songpack's examples/classics. On an Uno, the Timer1 back end
+// The library is songs.h, which `songlib header --progmem --used-slots songlib.dat > songs.h`
+// writes: the filled slots alone, which the reader reads as it reads songlib.dat. The one
+// here holds the songs of songpack's examples/classics. On an Uno, the Timer1 back end
 // (songlib_timer1.h, pin 9 too) gives a truer pitch than tone() does.
 #define SONGLIB_DATA_DEFINE
 #include <songlib_arduino_tone.h>
