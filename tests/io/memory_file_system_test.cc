@@ -122,6 +122,15 @@ TEST_F(MemoryFileSystemTest, ReplacementsTakeTheirPlaceWhereTheyDoOnTheDisk) {
   }
 }
 
+TEST_F(MemoryFileSystemTest, ReplacementsAreRefusedWithTheDisksErrors) {
+  for (const char* target : {"missing/x.dat", "data", "data/a.h/x", "data/sub/", "."}) {
+    int memory_error = 0, disk_error = 0;
+    EXPECT_EQ(memory_.create_replacement(target, ReplaceOptions{}, &memory_error), nullptr);
+    EXPECT_EQ(disk_->create_replacement(target, ReplaceOptions{}, &disk_error), nullptr);
+    EXPECT_EQ(error_text(memory_error), error_text(disk_error)) << target;
+  }
+}
+
 TEST(MemoryFileSystemPutTest, RefusesWhatNoFileCanBe) {
   MemoryFileSystem files;
   ASSERT_TRUE(files.put("data/a.h", "a"));
