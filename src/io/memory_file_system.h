@@ -73,7 +73,8 @@ class MemoryFileSystem : public FileSystem {
 
   friend class MemoryReplacement;
   std::map<std::string, Bytes> files_;
-  /// The folders make_folder() made, in normal form.
+  /// The folders that stay when empty: made by make_folder(), or left by rename(); in normal
+  /// form.
   std::set<std::string> folders_;
 };
 

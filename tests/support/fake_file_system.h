@@ -2,6 +2,8 @@
 // as the disk's do, under a layer that injects faults per path and records every effect. A
 // replacement's file lies beside its target as "TARGET.tmpN" until it is committed, as on a
 // system that names its private files, so that a test sees what it holds and that it goes.
+// Unlike the disk, a file is made in a folder that is not there, and the folders on its way
+// with it: the tests name files in folders they never made.
 #pragma once
 
 #include <functional>
