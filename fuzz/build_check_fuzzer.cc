@@ -46,7 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   songpack::FakeConsole console;
   songpack::build_library(fs, console);
-  if (!fs.exists(songpack::LIBRARY_PATH)) return 0;  // refused: nothing was written
+  // Only a library that the build wrote: a source may lie where it goes ("../songlib.dat").
+  const std::string library_path = songpack::LIBRARY_PATH;
+  bool written = false;
+  for (const std::string& commit : fs.commits_) {
+    written = written || commit == library_path || commit == library_path + " (durable)";
+  }
+  if (!written) return 0;  // refused: nothing was written
   const std::string& library = fs.contents(songpack::LIBRARY_PATH);
   songpack::LibraryCheck check = songpack::check_library({library, library.size()});
   if (!check.sound()) abort();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "io/path_names.h"
 
@@ -13,7 +14,8 @@ namespace {
 // removed meanwhile, as an open file does on POSIX.
 class MemoryFile : public File {
  public:
-  explicit MemoryFile(MemoryFileSystem::Bytes bytes) : bytes_(std::move(bytes)) {}
+  MemoryFile(MemoryFileSystem::Bytes bytes, bool writable)
+      : bytes_(std::move(bytes)), writable_(writable) {}
 
   long read(char* dest, size_t n, int*) override {
     const std::string& data = *bytes_;
@@ -23,6 +25,7 @@ class MemoryFile : public File {
     return static_cast<long>(count);
   }
   int write(const char* src, size_t n) override {
+    if (!writable_) return EBADF;
     std::string& data = *bytes_;
     if (data.size() < position_ + n) data.resize(position_ + n);
     data.replace(position_, n, src, n);
@@ -38,6 +41,7 @@ class MemoryFile : public File {
     return 0;
   }
   int truncate(uint64_t bytes) override {
+    if (!writable_) return EINVAL;  // as ftruncate(2) on a descriptor opened for reading
     bytes_->resize(static_cast<size_t>(bytes));
     return 0;
   }
@@ -45,6 +49,7 @@ class MemoryFile : public File {
 
  private:
   MemoryFileSystem::Bytes bytes_;
+  bool writable_;
   size_t position_ = 0;
 };
 
@@ -64,6 +69,21 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
 }
 
+// Whether `key` lies below the folder whose key is `folder` ("" for the working folder).
+bool lies_below(const std::string& key, const std::string& folder) {
+  if (folder.empty()) return !key.empty();
+  return key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0 &&
+         key[folder.size()] == '/';
+}
+
+// A folder's path as the calls that take folders take it: slashes at its end name the folder
+// all the same.
+std::string folder_path(const std::string& folder) {
+  std::string path = host_path(folder);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 }  // namespace
 
 // A new file that nobody sees until it is committed, when it takes the target's place.
@@ -71,7 +91,7 @@ class MemoryReplacement : public Replacement {
  public:
   MemoryReplacement(MemoryFileSystem& files, std::string key)
       : files_(files), key_(std::move(key)), bytes_(std::make_shared<std::string>()) {}
-  std::unique_ptr<File> open(int*) override { return std::make_unique<MemoryFile>(bytes_); }
+  std::unique_ptr<File> open(int*) override { return std::make_unique<MemoryFile>(bytes_, true); }
   int commit() override {
     files_.files_[key_] = bytes_;
     // Further writes through open handles go to the committed file, as after a rename.
@@ -101,10 +121,16 @@ std::string normal_path(const std::string& path) {
   return normal;
 }
 
+bool MemoryFileSystem::holds_anything(const std::string& key) const {
+  const std::string start = key.empty() ? std::string() : key + "/";
+  auto file = files_.lower_bound(start);
+  if (file != files_.end() && lies_below(file->first, key)) return true;
+  auto folder = folders_.lower_bound(start);
+  return folder != folders_.end() && lies_below(*folder, key);
+}
+
 bool MemoryFileSystem::is_folder(const std::string& key) const {
-  if (key.empty()) return true;
-  auto below = files_.lower_bound(key + "/");
-  return below != files_.end() && below->first.compare(0, key.size() + 1, key + "/") == 0;
+  return key.empty() || folders_.count(key) != 0 || holds_anything(key);
 }
 
 // Walks the path a part at a time, as the kernel does, so that a missing folder on the way
@@ -171,14 +197,46 @@ int MemoryFileSystem::list_folder(const std::string& folder, std::vector<std::st
   std::string key;
   const int found = resolve(folder.empty() ? "." : host_path(folder), &key);
   if (found != EISDIR) return found == 0 ? ENOTDIR : found;
-  std::string prefix = normal_path(host_path(folder));
-  if (!prefix.empty()) prefix += '/';
-  for (auto file = files_.lower_bound(prefix);
-       file != files_.end() && file->first.compare(0, prefix.size(), prefix) == 0; ++file) {
-    std::string name = file->first.substr(prefix.size());
-    name = name.substr(0, name.find('/'));
-    if (names->empty() || names->back() != name) names->push_back(name);
+  key = normal_path(host_path(folder));
+  std::set<std::string> found_names;
+  const std::string start = key.empty() ? std::string() : key + "/";
+  const size_t skip = start.size();
+  for (auto file = files_.lower_bound(start); file != files_.end() && lies_below(file->first, key);
+       ++file) {
+    found_names.insert(file->first.substr(skip, file->first.find('/', skip) - skip));
   }
+  for (auto made = folders_.lower_bound(start); made != folders_.end() && lies_below(*made, key);
+       ++made) {
+    found_names.insert(made->substr(skip, made->find('/', skip) - skip));
+  }
+  names->assign(found_names.begin(), found_names.end());
+  return 0;
+}
+
+int MemoryFileSystem::make_folder(const std::string& folder) {
+  const std::string path = folder_path(folder);
+  std::string key;
+  const int found = resolve(path, &key);
+  if (found == 0 || found == EISDIR) return EEXIST;
+  if (found != ENOENT) return found;
+  const int made = new_file(path, &key);
+  if (made != 0) return made;
+  folders_.insert(key);
+  return 0;
+}
+
+int MemoryFileSystem::remove_folder(const std::string& folder) {
+  const std::string path = folder_path(folder);
+  std::string key;
+  const int found = resolve(path, &key);
+  if (found != EISDIR) return found == 0 ? ENOTDIR : found;
+  const std::string name = base_name(path, Separators::Host);
+  if (name == ".") return EINVAL;
+  if (name == "..") return ENOTEMPTY;
+  key = normal_path(path);
+  if (key.empty()) return EBUSY;  // the working folder, by a path that ends in its own name
+  if (holds_anything(key)) return ENOTEMPTY;
+  folders_.erase(key);
   return 0;
 }
 
@@ -186,17 +244,58 @@ std::unique_ptr<File> MemoryFileSystem::open_for_reading(const std::string& path
   std::string key;
   *error = resolve(path, &key);
   if (*error != 0) return nullptr;
-  return std::make_unique<MemoryFile>(files_.at(key));
+  return std::make_unique<MemoryFile>(files_.at(key), false);
+}
+
+std::unique_ptr<File> MemoryFileSystem::open_for_update(const std::string& path, int* error) {
+  std::string key;
+  *error = resolve(path, &key);
+  if (*error != 0) return nullptr;
+  return std::make_unique<MemoryFile>(files_.at(key), true);
+}
+
+std::unique_ptr<File> MemoryFileSystem::create_file(const std::string& path, int* error) {
+  std::string key;
+  *error = resolve(path, &key);
+  if (*error == ENOENT) *error = new_file(path, &key);
+  if (*error != 0) return nullptr;
+  Bytes& bytes = files_[key];
+  // Cut where it stands, as O_TRUNC does: handles open on the file see it cut too.
+  if (bytes) {
+    bytes->clear();
+  } else {
+    bytes = std::make_shared<std::string>();
+  }
+  return std::make_unique<MemoryFile>(bytes, true);
+}
+
+int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
+  std::string from_key;
+  const int found = resolve(from, &from_key);
+  if (found == EISDIR) return ENOTSUP;
+  if (found != 0) return found;
+  std::string to_key;
+  int error = resolve(to, &to_key);
+  if (error == ENOENT) error = new_file(to, &to_key);
+  if (error != 0) return error;
+  if (to_key != from_key) {
+    files_[to_key] = files_.at(from_key);
+    files_.erase(from_key);
+    // The folder it leaves stays, empty or not, as a real one does.
+    const size_t slash = from_key.rfind('/');
+    if (slash != std::string::npos) folders_.insert(from_key.substr(0, slash));
+  }
+  return 0;
 }
 
 int MemoryFileSystem::new_file(const std::string& path, std::string* key) const {
+  if (path.empty()) return ENOENT;  // as open(2) says of ""
   const std::string name = base_name(path, Separators::Host);
   if (name.empty() || name == "." || name == "..") return EISDIR;
   std::string folder_key;
   const std::string folder = parent_folder(path, Separators::Host);
-  if (resolve(folder.empty() ? "." : folder, &folder_key) != EISDIR) {
-    return ENOENT;
-  }
+  const int found = resolve(folder.empty() ? "." : folder, &folder_key);
+  if (found != EISDIR) return found == 0 ? ENOTDIR : found;
   *key = normal_path(path);
   return 0;
 }

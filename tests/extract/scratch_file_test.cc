@@ -53,7 +53,7 @@ TEST(ScratchFileTest, KeptOnlyWhenAskedAndThenAtOnce) {
     put_text(scratch, "three");
   }
   EXPECT_EQ(fs.contents(SCRATCH_PATH), "two");
-  EXPECT_EQ(fs.files_.size(), 1u);  // the private file went with the scratch file
+  EXPECT_EQ(fs.paths().size(), 1u);  // the private file went with the scratch file
 }
 
 TEST(ScratchFileTest, AnAbandonedTextIsCutAway) {

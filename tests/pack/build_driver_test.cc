@@ -17,7 +17,7 @@ struct Workspace {
   int run() { return build_library(fs_, console_); }
   const std::string& library() { return fs_.contents("songlib.dat"); }
   bool temporaries_left() const {
-    for (const auto& [path, contents] : fs_.files_) {
+    for (const std::string& path : fs_.paths()) {
       if (path.rfind("songlib.dat.", 0) == 0) return true;
     }
     return false;

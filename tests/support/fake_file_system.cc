@@ -2,74 +2,72 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <stdexcept>
 
 namespace songpack {
 namespace {
 
+// A handle on a file in memory, with the faults of one path.
 class FakeFile : public File {
  public:
   // `faults` is the path whose injected faults apply.
-  FakeFile(FakeFileSystem& fs, std::string path, std::string faults)
-      : fs_(fs), path_(std::move(path)), faults_(std::move(faults)) {}
-  FakeFile(FakeFileSystem& fs, std::string path) : FakeFile(fs, path, path) {}
+  FakeFile(FakeFileSystem& fs, std::unique_ptr<File> file, std::string faults)
+      : fs_(fs), file_(std::move(file)), faults_(std::move(faults)) {}
 
   long read(char* dest, size_t n, int* error) override {
-    const std::string& data = fs_.files_.at(path_);
     auto fault = fs_.read_errors_.find(faults_);
     if (fault != fs_.read_errors_.end() && position_ >= fault->second.first) {
       *error = fault->second.second;
       return -1;
     }
-    size_t count = std::min(n, data.size() - std::min(position_, data.size()));
-    if (fs_.max_read_size_ > 0) count = std::min(count, fs_.max_read_size_);
-    if (fault != fs_.read_errors_.end()) {
-      count = std::min(count, fault->second.first - position_);
-    }
-    std::memcpy(dest, data.data() + position_, count);
-    position_ += count;
-    return static_cast<long>(count);
+    if (fs_.max_read_size_ > 0) n = std::min(n, fs_.max_read_size_);
+    if (fault != fs_.read_errors_.end()) n = std::min(n, fault->second.first - position_);
+    const long count = file_->read(dest, n, error);
+    if (count > 0) position_ += static_cast<size_t>(count);
+    return count;
   }
 
   int write(const char* src, size_t n) override {
-    std::string& data = fs_.files_.at(path_);
     auto limit = fs_.write_limits_.find(faults_);
     if (limit != fs_.write_limits_.end() && position_ + n > limit->second.first) {
       return limit->second.second;
     }
-    if (data.size() < position_ + n) data.resize(position_ + n);
-    data.replace(position_, n, src, n);
-    position_ += n;
-    return 0;
+    const int error = file_->write(src, n);
+    if (error == 0) position_ += n;
+    return error;
   }
 
-  int size(uint64_t* bytes) override {
-    *bytes = fs_.files_.at(path_).size();
-    return 0;
-  }
+  int size(uint64_t* bytes) override { return file_->size(bytes); }
 
   int seek(uint64_t offset) override {
-    position_ = static_cast<size_t>(offset);
-    return 0;
+    const int error = file_->seek(offset);
+    if (error == 0) position_ = static_cast<size_t>(offset);
+    return error;
   }
 
-  int truncate(uint64_t bytes) override {
-    fs_.files_.at(path_).resize(static_cast<size_t>(bytes));
-    return 0;
-  }
+  int truncate(uint64_t bytes) override { return file_->truncate(bytes); }
 
   int close() override {
+    const int error = file_->close();
     auto fault = fs_.close_errors_.find(faults_);
-    return fault == fs_.close_errors_.end() ? 0 : fault->second;
+    return fault == fs_.close_errors_.end() ? error : fault->second;
   }
 
  private:
   FakeFileSystem& fs_;
-  std::string path_;
+  std::unique_ptr<File> file_;
   std::string faults_;
   size_t position_ = 0;
 };
 
+// Whether something stands at `path`: a file or a folder.
+bool taken(MemoryFileSystem& files, const std::string& path) {
+  std::vector<std::string> names;
+  return files.find(path) != nullptr || files.list_folder(path, &names) == 0;
+}
+
+// A replacement built as a system that names its private files builds one: a file beside
+// the target, renamed over it on commit, removed when never committed.
 class FakeReplacement : public Replacement {
  public:
   FakeReplacement(FakeFileSystem& fs, std::string target, std::string temporary,
@@ -80,7 +78,7 @@ class FakeReplacement : public Replacement {
         durable_(options.durable),
         keep_existing_(options.keep_existing) {}
   ~FakeReplacement() override {
-    if (!committed_) fs_.files_.erase(temporary_);
+    if (!committed_) fs_.memory().remove(temporary_);
   }
   std::unique_ptr<File> open(int* error) override {
     auto fault = fs_.open_errors_.find(target_);
@@ -88,16 +86,17 @@ class FakeReplacement : public Replacement {
       *error = fault->second;
       return nullptr;
     }
-    return std::make_unique<FakeFile>(fs_, temporary_, target_);
+    std::unique_ptr<File> file = fs_.memory().open_for_update(temporary_, error);
+    if (!file) return nullptr;
+    return std::make_unique<FakeFile>(fs_, std::move(file), target_);
   }
   int commit() override {
     auto hook = fs_.before_commit_.find(target_);
     if (hook != fs_.before_commit_.end()) hook->second();
     auto fault = fs_.commit_errors_.find(target_);
     if (fault != fs_.commit_errors_.end()) return fault->second;
-    if (keep_existing_ && fs_.exists(target_)) return EEXIST;
-    fs_.files_[target_] = fs_.files_.at(temporary_);
-    fs_.files_.erase(temporary_);
+    if (keep_existing_ && taken(fs_.memory(), target_)) return EEXIST;
+    if (int error = fs_.memory().rename(temporary_, target_)) return error;
     fs_.commits_.push_back(target_ + (durable_ ? " (durable)" : ""));
     fs_.steps_.push_back("place " + target_);
     committed_ = true;
@@ -106,7 +105,7 @@ class FakeReplacement : public Replacement {
   bool in_place() const override { return committed_; }
   int take_back() override {
     if (!committed_ || !keep_existing_) return EINVAL;
-    fs_.files_.erase(target_);
+    fs_.memory().remove(target_);
     fs_.steps_.push_back("take back " + target_);
     committed_ = false;
     return 0;
@@ -148,6 +147,12 @@ class FakeHold : public InterruptHold {
 
 }  // namespace
 
+const std::string& FakeFileSystem::contents(const std::string& path) const {
+  const std::string* bytes = memory_.find(path);
+  if (bytes == nullptr) throw std::out_of_range("no file " + path);
+  return *bytes;
+}
+
 std::unique_ptr<File> FakeFileSystem::open_for_reading(const std::string& path, int* error) {
   auto hook = on_open_.find(path);
   if (hook != on_open_.end()) hook->second();
@@ -156,29 +161,18 @@ std::unique_ptr<File> FakeFileSystem::open_for_reading(const std::string& path, 
     *error = fault->second;
     return nullptr;
   }
-  if (!exists(path)) {
-    *error = ENOENT;
-    return nullptr;
-  }
+  std::unique_ptr<File> file = memory_.open_for_reading(path, error);
+  if (!file) return nullptr;
   files_read_.push_back(path);
-  return std::make_unique<FakeFile>(*this, path);
+  return std::make_unique<FakeFile>(*this, std::move(file), path);
 }
 
-int FakeFileSystem::list_folder(const std::string& folder, std::vector<std::string>* names) {
-  // Paths as a system reads them: "a/./b" and "a//b" are "a/b".
-  std::string prefix = "/" + host_path(folder);
-  for (size_t at; (at = prefix.find("/./")) != std::string::npos;) prefix.erase(at, 2);
-  for (size_t at; (at = prefix.find("//")) != std::string::npos;) prefix.erase(at, 1);
-  prefix.erase(0, 1);
-  if (prefix == ".") prefix.clear();
-  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
-  std::set<std::string> found;
-  for (const auto& [path, contents] : files_) {
-    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size()) continue;
-    found.insert(path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size()));
+std::unique_ptr<File> FakeFileSystem::new_file(const std::string& path, int* error) {
+  std::unique_ptr<File> file = memory_.create_file(path, error);
+  if (!file && *error == ENOENT && memory_.put(path, std::string())) {
+    file = memory_.open_for_update(path, error);
   }
-  names->assign(found.begin(), found.end());
-  return found.empty() ? ENOENT : 0;
+  return file;
 }
 
 std::unique_ptr<File> FakeFileSystem::create_file(const std::string& path, int* error) {
@@ -187,9 +181,10 @@ std::unique_ptr<File> FakeFileSystem::create_file(const std::string& path, int* 
     *error = fault->second;
     return nullptr;
   }
-  files_[path].clear();
+  std::unique_ptr<File> file = new_file(path, error);
+  if (!file) return nullptr;
   files_created_.push_back(path);
-  return std::make_unique<FakeFile>(*this, path);
+  return std::make_unique<FakeFile>(*this, std::move(file), path);
 }
 
 std::unique_ptr<Replacement> FakeFileSystem::create_replacement(const std::string& target,
@@ -201,7 +196,12 @@ std::unique_ptr<Replacement> FakeFileSystem::create_replacement(const std::strin
     *error = fault->second;
     return nullptr;
   }
-  files_[temporary].clear();
+  std::vector<std::string> names;
+  if (memory_.list_folder(target, &names) == 0) {
+    *error = EISDIR;  // a folder is never replaced
+    return nullptr;
+  }
+  if (!new_file(temporary, error)) return nullptr;
   files_created_.push_back(temporary);
   return std::make_unique<FakeReplacement>(*this, target, temporary, options);
 }
@@ -209,8 +209,8 @@ std::unique_ptr<Replacement> FakeFileSystem::create_replacement(const std::strin
 std::unique_ptr<FolderLock> FakeFileSystem::lock_folder(const std::string& folder, bool wait,
                                                         int* error) {
   std::vector<std::string> names;
-  if (folders_.count(folder) == 0 && list_folder(folder, &names) != 0) {
-    *error = ENOENT;
+  if (int missing = memory_.list_folder(folder, &names)) {
+    *error = missing;
     return nullptr;
   }
   if (locked_folders_.count(folder) != 0) {
@@ -238,19 +238,15 @@ int FakeFileSystem::sync_folders(const std::vector<Replacement*>&) {
 }
 
 int FakeFileSystem::make_folder(const std::string& folder) {
-  std::vector<std::string> names;
-  if (folders_.count(folder) != 0 || list_folder(folder, &names) == 0) return EEXIST;
-  folders_.insert(folder);
-  steps_.push_back("make " + folder);
-  return 0;
+  const int error = memory_.make_folder(folder);
+  if (error == 0) steps_.push_back("make " + folder);
+  return error;
 }
 
 int FakeFileSystem::remove_folder(const std::string& folder) {
-  std::vector<std::string> names;
-  if (list_folder(folder, &names) == 0) return ENOTEMPTY;
-  if (folders_.erase(folder) == 0) return ENOENT;
-  steps_.push_back("remove " + folder);
-  return 0;
+  const int error = memory_.remove_folder(folder);
+  if (error == 0) steps_.push_back("remove " + folder);
+  return error;
 }
 
 }  // namespace songpack

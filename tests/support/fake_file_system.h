@@ -1,5 +1,9 @@
-// An in-memory file system and console for tests. Files are byte strings by path; every
-// effect is recorded, and faults can be injected per path.
+// The tests' file system: the page's files in memory (io/memory_file_system.h), which behave
+// as the disk's do, under a layer that injects faults per path and records every effect. A
+// replacement's file lies beside its target as "TARGET.tmpN" until it is committed, as on a
+// system that names its private files, so that a test sees what it holds and that it goes.
+// Unlike the disk, a file is made in a folder that is not there, and the folders on its way
+// with it: the tests name files in folders they never made.
 #pragma once
 
 #include <functional>
@@ -10,23 +14,35 @@
 
 #include "io/console.h"
 #include "io/file_system.h"
+#include "io/memory_file_system.h"
 
 namespace songpack {
 
 class FakeFileSystem : public FileSystem {
  public:
-  /// Adds or replaces a file.
-  void create(const std::string& path, const std::string& contents) { files_[path] = contents; }
-  bool exists(const std::string& path) const { return files_.count(path) != 0; }
-  const std::string& contents(const std::string& path) const { return files_.at(path); }
+  /// Adds or replaces a file, making the folders on its way. Returns false, changing nothing,
+  /// where no file can be (MemoryFileSystem::put).
+  bool create(const std::string& path, const std::string& contents) {
+    return memory_.put(path, contents);
+  }
+  bool exists(const std::string& path) const { return memory_.find(path) != nullptr; }
+  /// The bytes of the file at `path`, which must be there (std::out_of_range otherwise),
+  /// valid until the file is replaced or removed.
+  const std::string& contents(const std::string& path) const;
+  /// The bytes of the file at `path`, or null when there is none.
+  const std::string* find(const std::string& path) const { return memory_.find(path); }
+  /// Every file's path, in byte order, replacements' files among them.
+  std::vector<std::string> paths() const { return memory_.paths(); }
+  /// The files beneath the faults.
+  MemoryFileSystem& memory() { return memory_; }
 
   std::unique_ptr<File> open_for_reading(const std::string& path, int* error) override;
   std::unique_ptr<Replacement> create_replacement(const std::string& target,
                                                   const ReplaceOptions& options,
                                                   int* error) override;
-  /// The names of the files and folders under `folder`, as the paths of the files created
-  /// give them; ENOENT for a folder that holds no file.
-  int list_folder(const std::string& folder, std::vector<std::string>* names) override;
+  int list_folder(const std::string& folder, std::vector<std::string>* names) override {
+    return memory_.list_folder(folder, names);
+  }
   std::string absolute_path(const std::string& path) override {
     return path.empty() ? WORKING_FOLDER : WORKING_FOLDER + "/" + path;
   }
@@ -67,7 +83,8 @@ class FakeFileSystem : public FileSystem {
   /// Each commit, as "target" or "target (durable)", in order.
   std::vector<std::string> commits_;
   /// The steps of batches, in order: "sync N files", "hold", "place TARGET", "take back
-  /// TARGET", "sync folders", "release", "lock FOLDER", "unlock FOLDER".
+  /// TARGET", "sync folders", "release", "lock FOLDER", "unlock FOLDER", "make FOLDER",
+  /// "remove FOLDER".
   std::vector<std::string> steps_;
   /// The errno value sync_files and sync_folders fail with (0: none).
   int sync_error_ = 0;
@@ -77,13 +94,15 @@ class FakeFileSystem : public FileSystem {
   /// Folders whose lock another run holds: taken at once only once it lets go, which it does
   /// when a run waits for it.
   std::set<std::string> locked_folders_;
-  /// Folders made, which hold no file yet.
-  std::set<std::string> folders_;
   /// What create_replacement's warning() says for these targets.
   std::map<std::string, std::string> replace_warnings_;
-  std::map<std::string, std::string> files_;
 
  private:
+  /// Makes `path` empty and opens it for reading and writing. The folders on its way are made
+  /// as create() makes them, for tests that write files in folders they never made.
+  std::unique_ptr<File> new_file(const std::string& path, int* error);
+
+  MemoryFileSystem memory_;
   int next_temporary_ = 0;
 };
 
