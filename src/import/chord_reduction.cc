@@ -1,5 +1,7 @@
 #include "import/chord_reduction.h"
 
+#include "midi/midi_format.h"
+
 namespace songpack {
 namespace {
 
@@ -14,6 +16,22 @@ bool kept_over(const midi::Note& a, const midi::Note& b, ChordRule rule) {
       return a.start_us > b.start_us || (a.start_us == b.start_us && a.pitch > b.pitch);
   }
   return false;
+}
+
+const char* kept_text(ChordRule rule) {
+  switch (rule) {
+    case ChordRule::Highest:
+      return "the highest";
+    case ChordRule::Lowest:
+      return "the lowest";
+    case ChordRule::Latest:
+      return "the latest started";
+  }
+  return "";
+}
+
+std::string note_text(size_t number, int pitch) {
+  return "note " + std::to_string(number) + ", " + midi::note_name(pitch);
 }
 
 }  // namespace
@@ -32,6 +50,16 @@ Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule,
       ++end;
     }
     melody.left_out += end - i - 1;
+    for (size_t j = i; j < end; ++j) {
+      if (j == chosen) continue;
+      NoteProblem problem{j + 1, notes[j].start_us, notes[j].pitch, "", false};
+      if (melody.problems.names(j + 1)) {
+        problem.why = std::string("left out of a chord: ") +
+                      note_text(chosen + 1, notes[chosen].pitch) + ", " + kept_text(rule) +
+                      ", is kept";
+      }
+      melody.problems.add(std::move(problem), "left out of chords");
+    }
     i = end;
     const midi::Note& note = notes[chosen];
     if (!melody.notes.empty() && melody.notes.back().end_us > note.start_us) {
@@ -40,6 +68,13 @@ Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule,
                            (rule == ChordRule::Lowest && sounding.pitch < note.pitch);
       if (keep_sounding) {
         ++melody.left_out;
+        NoteProblem problem{chosen + 1, note.start_us, note.pitch, "", false};
+        if (melody.problems.names(chosen + 1)) {
+          problem.why = "left out: it starts while " + note_text(sounding.number, sounding.pitch) +
+                        " sounds, " + (rule == ChordRule::Highest ? "higher" : "lower") +
+                        ", which is kept";
+        }
+        melody.problems.add(std::move(problem), "left out under a held note");
         continue;
       }
       sounding.end_us = note.start_us;

@@ -23,7 +23,8 @@ constexpr int64_t CHORD_WINDOW_US = 10000;
 struct Melody {
   /// By start, none overlapping the next: each ends at the latest where the next starts.
   std::vector<TimedNote> notes;
-  size_t left_out = 0;  // notes of chords or under kept notes
+  size_t left_out = 0;    // notes of chords or under kept notes
+  NoteProblems problems;  // each of them
 };
 
 /// `notes` by start time, as midi::File keeps them; the melody's notes are numbered by their
