@@ -71,8 +71,8 @@ Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule,
         NoteProblem problem{chosen + 1, note.start_us, note.pitch, "", false};
         if (melody.problems.names(chosen + 1)) {
           problem.why = "left out: it starts while " + note_text(sounding.number, sounding.pitch) +
-                        " sounds, " + (rule == ChordRule::Highest ? "higher" : "lower") +
-                        ", which is kept";
+                        ", still sounds, and is " +
+                        (rule == ChordRule::Highest ? "lower" : "higher");
         }
         melody.problems.add(std::move(problem), "left out under a held note");
         continue;

@@ -92,14 +92,17 @@ std::vector<midi::Note> notes_at(const midi::File& file, const std::vector<uint3
   return notes;
 }
 
-// The share of its top line's moves that are steps.
-double step_share(const std::vector<midi::Note>& notes) {
+// The share of its top line's moves that are steps, and the top line's mean pitch.
+void measure_top_line(const std::vector<midi::Note>& notes, VoiceSummary* voice) {
   Melody top = reduce_chords(notes, ChordRule::Highest);
   size_t steps = 0;
-  for (size_t i = 1; i < top.notes.size(); ++i) {
-    if (std::abs(top.notes[i].pitch - top.notes[i - 1].pitch) <= STEP) ++steps;
+  double sum = 0;
+  for (size_t i = 0; i < top.notes.size(); ++i) {
+    sum += top.notes[i].pitch;
+    if (i > 0 && std::abs(top.notes[i].pitch - top.notes[i - 1].pitch) <= STEP) ++steps;
   }
-  return top.notes.size() < 2 ? 0 : static_cast<double>(steps) / (top.notes.size() - 1);
+  voice->steps = top.notes.size() < 2 ? 0 : static_cast<double>(steps) / (top.notes.size() - 1);
+  voice->top_mean_pitch = top.notes.empty() ? 0 : sum / top.notes.size();
 }
 
 VoiceSummary summarize(const midi::File& file, const VoiceNotes& voice) {
@@ -130,7 +133,7 @@ VoiceSummary summarize(const midi::File& file, const VoiceNotes& voice) {
   summary.alone = static_cast<double>(alone) / voice.notes.size();
   summary.name_role = role_of_name(summary.track_name);
   summary.program_role = role_of_program(summary.program);
-  if (!is_percussion(voice.channel)) summary.steps = step_share(notes_at(file, voice.notes));
+  if (!is_percussion(voice.channel)) measure_top_line(notes_at(file, voice.notes), &summary);
   return summary;
 }
 
@@ -200,9 +203,27 @@ void measure_time(const midi::File& file, const std::vector<VoiceNotes>& voices,
 }
 
 double melody_score(const VoiceSummary& voice, size_t busiest) {
-  return 4 * voice.on_top + 2 * voice.one_sounding + 3 * voice.steps +
+  return 4 * voice.on_top + 3 * voice.height_rank + 2 * voice.one_sounding + 4 * voice.steps +
          1.0 * voice.notes / std::max<size_t>(busiest, 1) + 3 * static_cast<int>(voice.name_role) +
-         2 * static_cast<int>(voice.program_role);
+         3 * static_cast<int>(voice.program_role);
+}
+
+// Each voice's place among the others by its top line's mean pitch: 1 for the highest, 0
+// for the lowest; of voices as high, each has the place of the first.
+void rank_heights(std::vector<VoiceSummary>* voices) {
+  std::vector<VoiceSummary*> ranked;
+  for (VoiceSummary& voice : *voices) {
+    if (!is_percussion(voice.channel)) ranked.push_back(&voice);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const VoiceSummary* a, const VoiceSummary* b) {
+    return a->top_mean_pitch < b->top_mean_pitch;
+  });
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    size_t place = i;
+    while (place > 0 && ranked[place - 1]->top_mean_pitch == ranked[i]->top_mean_pitch) --place;
+    ranked[i]->height_rank =
+        ranked.size() < 2 ? 1 : static_cast<double>(place) / (ranked.size() - 1);
+  }
 }
 
 std::vector<VoiceSummary> summarize_all(const midi::File& file,
@@ -211,6 +232,7 @@ std::vector<VoiceSummary> summarize_all(const midi::File& file,
   summaries.reserve(voices.size());
   for (const VoiceNotes& voice : voices) summaries.push_back(summarize(file, voice));
   measure_time(file, voices, &summaries);
+  rank_heights(&summaries);
   size_t busiest = 0;
   for (const VoiceSummary& voice : summaries) {
     if (!is_percussion(voice.channel)) busiest = std::max(busiest, voice.notes);
@@ -242,11 +264,18 @@ std::string score_text(double score) {
   return text;
 }
 
+std::string height_text(double rank) {
+  if (rank >= 1) return "the highest line";
+  if (rank <= 0) return "the lowest line";
+  return "higher than " + percent(rank) + " of the others";
+}
+
 // Why the score took `chosen`, and by how much it beat the next.
 std::string reason_for(const VoiceSummary& chosen, const VoiceSummary* next) {
   std::string text = "chose it as the melody: on top " + percent(chosen.on_top) +
-                     " of the time it sounds, one note alone " + percent(chosen.one_sounding) +
-                     " of it, " + percent(chosen.steps) + " of its moves steps";
+                     " of the time it sounds, " + height_text(chosen.height_rank) +
+                     ", one note alone " + percent(chosen.one_sounding) + " of the time, " +
+                     percent(chosen.steps) + " of its moves steps";
   if (chosen.name_role == VoiceRole::Melody) text += ", a melody's name";
   if (chosen.name_role == VoiceRole::Harmony) text += ", though its name says accompaniment";
   if (chosen.program_role == VoiceRole::Melody) text += ", a melody's program";

@@ -7,14 +7,17 @@
 //
 //   4 x the share of the time it sounds in which it holds the highest note sounding in any
 //       voice: the top line of a hymn is the soprano's, whatever the others do
+//   3 x its place among the voices by the mean pitch of its top line: 1 for the highest,
+//       0 for the lowest, so that the soprano stays above the alto under an accompaniment
+//       that lies above both
 //   2 x the share of the time it sounds in which one note of it sounds alone
-//   3 x the share of its top line's moves that are steps: a second or a repeated note. A
+//   4 x the share of its top line's moves that are steps: a second or a repeated note. A
 //       melody moves mostly by step; an accompaniment's broken chords by thirds and more
 //   1 x its notes as a share of the busiest voice's
 //   3 x what its track name says: +1 for soprano, melody, voice, vocal, lead, solo, sing,
 //       tune, theme, choir or treble; -1 for alto, tenor, baritone, bass, accompaniment,
-//       harmony, chord, pad, rhythm, drum, percussion or left hand
-//   2 x what its program says (General MIDI, from 1): +1 for the voices (53 to 55) and the
+//       harmony, chord, pad, rhythm, drum, percussion or left hand (both: 0)
+//   3 x what its program says (General MIDI, from 1): +1 for the voices (53 to 55) and the
 //       leads (81 to 88), -1 for the basses (33 to 40)
 //
 // and leaves channel 10, General MIDI's percussion, out unless nothing else has notes. Of a
@@ -62,8 +65,10 @@ struct VoiceSummary {
   int program = -1;  // the first note's program, -1 for none
   // The measures of the score (see above), each a share from 0 to 1.
   double on_top = 0;
+  double height_rank = 0;
   double one_sounding = 0;
   double steps = 0;
+  double top_mean_pitch = 0;  // of its top line, which the rank compares
   VoiceRole name_role = VoiceRole::Unknown;
   VoiceRole program_role = VoiceRole::Unknown;
   double score = 0;  // the melody score; voices of channel 10 have none
