@@ -7,6 +7,7 @@
 
 #include "import/file_names.h"
 #include "import/song_header.h"
+#include "import/song_text.h"
 #include "io/status.h"
 #include "library/library_format.h"
 
@@ -41,8 +42,9 @@ class Planner {
     for (const ListedSong& song : library.listed) sizes_.push_back(song.text_size);
   }
 
-  void add(const SongToWrite& song) {
+  void add(SongToWrite song) {
     Diagnostic where{Severity::Error, song.source_file, song.source_line, 0, ""};
+    give_unique_name(&song, where);
     if (std::optional<size_t> byte = header_unsafe_byte(song.text)) {
       where.text = "the song's byte " + std::to_string(*byte) + " (" +
                    printable(song.text.substr(*byte, 1)) +
@@ -75,6 +77,7 @@ class Planner {
     slots_taken_.insert({file.slot_name, file.file_name});
     std::string identifier = unique_identifier(file.file_name);
     file.contents = song_header(song.text, identifier, song.origin);
+    file.text = song.text;
     if (file.add_to_list) {
       plan_.list_lines.push_back(file.file_name);
       sizes_.push_back(song.text.size());
@@ -92,6 +95,22 @@ class Planner {
   }
 
  private:
+  // Two songs of one import never share a name: the second is "Castle on 2", within the
+  // portable form's 10 bytes when its name was within them.
+  void give_unique_name(SongToWrite* song, Diagnostic where) {
+    const size_t colon = song->text.find(':');
+    if (colon == std::string::npos) return;
+    const std::string name = song_name(song->text);
+    const std::string unique = unique_song_name(name, PORTABLE_NAME_SIZE, names_taken_);
+    names_taken_.insert(folded_name(unique));
+    if (unique == name) return;
+    song->text = unique + song->text.substr(colon);
+    where.severity = Severity::Warning;
+    where.text = "the name \"" + printable(name) + "\" is another song's of this import: this " +
+                 "one is \"" + printable(unique) + "\"";
+    plan_.messages.push_back(where);
+  }
+
   bool file_free(const std::string& name) const { return !files_taken_.count(folded(name)); }
 
   // The header's name for `stem`: the first free one, or under Replace the name itself.
@@ -199,6 +218,7 @@ class Planner {
   std::map<std::string, std::string> slots_taken_;  // slot name, the list line that has it
   std::map<std::string, size_t> listed_lines_;      // folded list line, its index
   std::set<std::string> identifiers_;
+  std::set<std::string> names_taken_;                     // the songs' names, folded
   std::vector<uint64_t> sizes_;                           // every text of the list after the import
   std::vector<std::pair<size_t, Diagnostic>> new_songs_;  // file index, where it came from
 };

@@ -76,10 +76,13 @@ TEST_F(ImportTest, CollectionBecomesHeadersAndListLinesInThePortableForm) {
                        "name, found the end of the text: skipped\n"))
       << imported.err;
   // What the portable form changed is said where it was changed.
-  EXPECT_TRUE(
-      contains(imported.err, "songlib: tunes.txt:8:1: note: 2 capitals written in lower case"))
+  EXPECT_TRUE(contains(imported.err,
+                       "songlib: tunes.txt:8:26: note: \"A\" written \"a\", and 1 more: a capital "
+                       "letter: many players read lower case only [capital]\n"))
       << imported.err;
-  EXPECT_TRUE(contains(imported.err, "songlib: tunes.txt:8:1: note: 1 dot moved after the octave"));
+  EXPECT_TRUE(contains(imported.err,
+                       "songlib: tunes.txt:8:28: note: \"B.6\" written \"b6.\": the dot before "
+                       "the octave"));
   EXPECT_TRUE(contains(imported.err, "songlib: tunes.txt:9:1: warning: b=300")) << imported.err;
   EXPECT_TRUE(contains(imported.err, "songlib: data/tune_one.h: note: slot 5: \"Tune One\""));
   EXPECT_TRUE(contains(imported.err, "songlib: data/!flist: note: 4 lines added; 9 songs listed"))
