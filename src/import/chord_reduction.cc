@@ -41,6 +41,7 @@ Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule,
   Melody melody;
   size_t i = 0;
   while (i < notes.size()) {
+    const size_t first = i;
     size_t chosen = i;
     size_t end = i + 1;
     // Struck together: close, and the first still sounding when the next starts.
@@ -62,7 +63,9 @@ Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule,
     }
     i = end;
     const midi::Note& note = notes[chosen];
-    if (!melody.notes.empty() && melody.notes.back().end_us > note.start_us) {
+    // A chord sounds from its first note on, however its notes are spread.
+    const int64_t start = notes[first].start_us;
+    if (!melody.notes.empty() && melody.notes.back().end_us > start) {
       TimedNote& sounding = melody.notes.back();
       bool keep_sounding = (rule == ChordRule::Highest && sounding.pitch > note.pitch) ||
                            (rule == ChordRule::Lowest && sounding.pitch < note.pitch);
@@ -77,9 +80,9 @@ Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule,
         melody.problems.add(std::move(problem), "left out under a held note");
         continue;
       }
-      sounding.end_us = note.start_us;
+      sounding.end_us = start;
     }
-    melody.notes.push_back({note.start_us, note.end_us, note.pitch, chosen + 1});
+    melody.notes.push_back({start, note.end_us, note.pitch, chosen + 1});
   }
   return melody;
 }

@@ -270,8 +270,12 @@ std::string height_text(double rank) {
   return "higher than " + percent(rank) + " of the others";
 }
 
-// Why the score took `chosen`, and by how much it beat the next.
-std::string reason_for(const VoiceSummary& chosen, const VoiceSummary* next) {
+}  // namespace
+
+std::string melody_reason(const VoicePick& pick) {
+  if (!pick.scored) return "";
+  const VoiceSummary& chosen = pick.chosen;
+  const VoiceSummary* next = pick.runner_up ? &*pick.runner_up : nullptr;
   std::string text = "chose it as the melody: on top " + percent(chosen.on_top) +
                      " of the time it sounds, " + height_text(chosen.height_rank) +
                      ", one note alone " + percent(chosen.one_sounding) + " of the time, " +
@@ -284,7 +288,7 @@ std::string reason_for(const VoiceSummary& chosen, const VoiceSummary* next) {
   return text + ")";
 }
 
-}  // namespace
+namespace {}  // namespace
 
 std::string describe(const VoiceSummary& voice) {
   std::string text = voice_name(voice);
@@ -338,7 +342,8 @@ VoicePick pick_voice(const midi::File& file, const VoiceSelector& selector) {
     pick.chosen = *best;
     pick.notes = notes_at(file, groups[best_index].notes);
     if (!is_percussion(best->channel)) {
-      pick.reason = reason_for(*best, next && !is_percussion(next->channel) ? next : nullptr);
+      pick.scored = true;
+      if (next && !is_percussion(next->channel)) pick.runner_up = *next;
     }
   } else {
     if (selector.kind != VoiceKind::Channel) track = selector.track;

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,11 +86,16 @@ struct VoicePick {
   std::string error;              // when not ok: why no voice could be taken
   std::vector<midi::Note> notes;  // the voice's, by start time
   VoiceSummary chosen;
-  std::vector<VoiceSummary> others;  // every other voice, as describe_voices() gives them
-  /// Why the score took the voice, in one line; empty when the caller chose it.
-  std::string reason;
+  std::vector<VoiceSummary> others;       // every other voice, as describe_voices() gives them
+  bool scored = false;                    // taken by the score, not by the caller's choice
+  std::optional<VoiceSummary> runner_up;  // the voice the score put next, if any
 };
 
 VoicePick pick_voice(const midi::File& file, const VoiceSelector& selector);
+
+/// Why the score took the voice, in one line, with the next voice's score: "chose it as the
+/// melody: on top 97% of the time it sounds, the highest line, ...". Empty when the caller
+/// chose the voice.
+std::string melody_reason(const VoicePick& pick);
 
 }  // namespace songpack

@@ -135,6 +135,7 @@ void import_notes(std::string_view file_name, const midi::File& notes, const Imp
   };
   label(&pick.chosen);
   for (VoiceSummary& other : pick.others) label(&other);
+  if (pick.runner_up) label(&*pick.runner_up);
   if (!pick.ok) {
     say(Severity::Error, pick.error);
     return;
@@ -142,7 +143,7 @@ void import_notes(std::string_view file_name, const midi::File& notes, const Imp
   result->voice = pick.chosen;
   result->other_voices = pick.others;
   say(Severity::Note, "took " + describe(pick.chosen));
-  if (!pick.reason.empty() && !pick.others.empty()) say(Severity::Note, pick.reason);
+  if (!pick.others.empty() && pick.scored) say(Severity::Note, melody_reason(pick));
   for (size_t i = 0; i < pick.others.size() && i < LISTED_VOICES; ++i) {
     say(Severity::Note, "left " + describe(pick.others[i]));
   }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "import/abc_import.h"
+#include "import/abc_tune.h"
 #include "import/midi_import.h"
 #include "import/ring_tone_collection.h"
 #include "import/song_header.h"
@@ -90,6 +92,7 @@ SourceImport import_collection(std::string_view file_name, std::string_view byte
 SourceImport import_source(std::string_view file_name, std::string_view bytes,
                            const ImportOptions& options) {
   if (midi::looks_like_midi(bytes)) return import_midi(file_name, bytes, options);
+  if (looks_like_abc(file_name, bytes)) return import_abc(file_name, bytes, options);
   return import_collection(file_name, bytes, options);
 }
 

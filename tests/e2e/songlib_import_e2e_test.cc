@@ -311,7 +311,8 @@ TEST_F(ImportTest, UsageErrors) {
     std::vector<std::string> args;
     std::string said;
   } cases[] = {
-      {{}, "songlib: import: which files? give ring tone collections or MIDI files\nusage:"},
+      {{},
+       "songlib: import: which files? give ring tone collections, MIDI files or ABC tunes\nusage:"},
       {{"tunes.txt", "--channel", "17"}, "songlib: import: --channel takes 1 to 16\n"},
       {{"tunes.txt", "--track", "0"}, "songlib: import: --track takes a track's number"},
       {{"tunes.txt", "--reduce", "middle"},
