@@ -88,6 +88,31 @@ std::optional<int> mode_fifths(std::string_view text) {
   return std::nullopt;
 }
 
+// A clef by its name: treble, bass, alto, tenor, perc or none, with its line and an octave
+// mark after it ("treble-8", "bass3").
+bool is_clef(const std::string& word) {
+  for (const char* name : {"treble", "bass", "alto", "tenor", "perc", "none"}) {
+    if (word.rfind(name, 0) == 0) {
+      std::string rest = word.substr(std::string(name).size());
+      return rest.find_first_not_of("0123456789+-") == std::string::npos;
+    }
+  }
+  return false;
+}
+
+// The octaves a clef's mark moves what is played: "-8" one down, "+15" two up.
+int clef_octave(const std::string& clef) {
+  for (const auto& [mark, octaves] : std::initializer_list<std::pair<const char*, int>>{
+           {"-8", -1}, {"+8", 1}, {"-15", -2}, {"+15", 2}}) {
+    const std::string suffix = mark;
+    if (clef.size() > suffix.size() &&
+        clef.compare(clef.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      return octaves;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int abc_letter_index(char letter) {
@@ -157,19 +182,19 @@ AbcKeyRead read_abc_key(std::string_view text, const AbcKey& before) {
       char* end = nullptr;
       long number = std::strtol(value.c_str(), &end, 10);
       bool whole = !value.empty() && *end == '\0';
-      if (name == "transpose" && whole) {
+      if (name == "clef") {
+        read.key.clef_octave = clef_octave(lower(value));
+      } else if (name == "transpose" && whole) {
         read.key.transpose = static_cast<int>(number);
       } else if (name == "octave" && whole) {
         read.key.octave = static_cast<int>(number);
-      } else if (name != "clef" && name != "middle" && name != "m" && name != "stafflines" &&
-                 name != "name" && name != "nm" && name != "subname" && name != "snm" &&
-                 name != "stem" && name != "staffscale" && name != "cue") {
+      } else if (name != "middle" && name != "m" && name != "stafflines" && name != "name" &&
+                 name != "nm" && name != "subname" && name != "snm" && name != "stem" &&
+                 name != "staffscale" && name != "cue") {
         ignore(word);
       }
-    } else if (folded == "treble" || folded == "bass" || folded == "alto" || folded == "tenor" ||
-               folded == "perc" || folded == "none" || folded.rfind("bass", 0) == 0 ||
-               folded.rfind("treble", 0) == 0) {
-      continue;  // a clef by its name
+    } else if (is_clef(folded)) {
+      read.key.clef_octave = clef_octave(folded);
     } else {
       ignore(word);
     }

@@ -6,8 +6,9 @@
 //   K:F#m          F sharp minor, three sharps K:Bb mix, K:Eb lydian  ...any of the seven modes
 //   K:D ^g         D major with g sharp too    K:D exp ^f _b          only f sharp and b flat
 //   K:none, K:     no accidentals              K:HP, K:Hp             highland pipes: f and c sharp
-//   K:C transpose=-2 octave=1 clef=bass        played two semitones down, an octave up; the
-//                                              clef changes nothing played
+//   K:C transpose=-2 octave=1 clef=bass        played two semitones down, an octave up; a
+//                                              clef changes nothing played, but for its
+//                                              octave mark: treble-8 sounds an octave down
 //
 // Modes are known by their first three letters, in any case ("maj", "min", "m", "ion",
 // "aeo", "mix", "dor", "phr", "lyd", "loc").
@@ -23,8 +24,9 @@ namespace songpack {
 struct AbcKey {
   /// For each letter, c to b, what the key adds to it in semitones: 1 a sharp, -1 a flat.
   std::array<int, 7> accidentals{};
-  int transpose = 0;  // semitones every note is played moved by
-  int octave = 0;     // octaves every note is played moved by
+  int transpose = 0;    // semitones every note is played moved by
+  int octave = 0;       // octaves every note is played moved by
+  int clef_octave = 0;  // octaves the clef's mark moves what is played: treble-8 is -1
 };
 
 struct AbcKeyRead {

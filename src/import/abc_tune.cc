@@ -8,6 +8,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "import/abc_key.h"
 #include "import/ring_tone_collection.h"
@@ -354,7 +355,8 @@ class TuneReader {
       return;
     }
     tell_counts();
-    std::map<int64_t, double> tempo_time;  // quarters a minute, microseconds held
+    std::map<int64_t, double> tempo_time;   // quarters a minute, microseconds held
+    std::map<int64_t, size_t> tempo_first;  // quarters a minute, the order they came in
     for (VoiceState& state : voices_) {
       AbcVoice voice;
       voice.id = state.id;
@@ -371,7 +373,9 @@ class TuneReader {
         }
         if (event->kind != Event::Note && event->kind != Event::Rest) continue;
         const double length = event->length.value() * us_per_whole;
-        tempo_time[std::llround(4 * 60e6 / us_per_whole)] += length;
+        const int64_t bpm = std::llround(4 * 60e6 / us_per_whole);
+        tempo_time[bpm] += length;
+        tempo_first.insert({bpm, tempo_first.size()});
         const int64_t start = std::llround(now);
         const int64_t end = std::llround(now + (event->staccato ? length / 2 : length));
         now += length;
@@ -397,10 +401,13 @@ class TuneReader {
           });
       if (!voice.notes.empty()) tune_->voices.push_back(std::move(voice));
     }
-    std::vector<std::pair<double, int>> by_time;
-    for (const auto& [bpm, held] : tempo_time) by_time.push_back({-held, static_cast<int>(bpm)});
+    // The one held longest first; of two held as long, the one that came first.
+    std::vector<std::tuple<double, size_t, int>> by_time;
+    for (const auto& [bpm, held] : tempo_time) {
+      by_time.push_back({-held, tempo_first[bpm], static_cast<int>(bpm)});
+    }
     std::sort(by_time.begin(), by_time.end());
-    for (const auto& entry : by_time) tune_->tempos.push_back(entry.second);
+    for (const auto& entry : by_time) tune_->tempos.push_back(std::get<2>(entry));
     if (tune_->voices.empty()) {
       fail(tune_->line, 0, "tune " + tune_->number + " has no notes");
       return;
@@ -581,7 +588,7 @@ class TuneReader {
       semitones = accidental_of(voice, letter, octave);
     }
     *pitch = 60 + 12 * octave + LETTER_SEMITONES[letter] + semitones + voice.key.transpose +
-             12 * voice.key.octave;
+             12 * (voice.key.octave + voice.key.clef_octave);
     // A tied note goes on at the pitch it was tied from, its accidental with it.
     if (!explicit_accidental) {
       for (const auto& tied : voice.tied) {

@@ -16,7 +16,12 @@
 //     rests and chords; the time of 2 or 3 notes as the meter is simple or compound), chords
 //     ([CEG], the first note's length times the chord's), rests (z, x) and multi-measure rests
 //     (Z, X: of the meter's bars);
+//   where abc2midi plays otherwise, as the standard has it: "[C2E2]2" lasts 4 units (abc2midi:
+//     2), '>' is 3:1 in a hornpipe too (abc2midi: 2:1), !staccato! is '.', an ending of the
+//     third pass ends the repeat, and the file's header holds for its tunes;
 //   - staccato (. or !staccato!) sounds for half the note's length;
+//   - a clef's octave mark moves what is played ("clef=treble-8" an octave down), as do the
+//     key's and voice's transpose= and octave=;
 //   - repeats expanded: |: :| :: with first, second and later endings ([1 |1 :|2 [1,3 [2-3);
 //     a repeat with no start goes back to the tune's start or the end of the repeat before;
 //   - parts (P:A in the body) played in the header's order ("P:AABB", "P:(AB)2C");
