@@ -11,6 +11,7 @@
 #include "cli/import_arguments.h"
 #include "import/file_names.h"
 #include "io/status.h"
+#include "library/library_format.h"
 #include "midi/midi_reader.h"
 #include "notation/rtttl.h"
 #include "songlist/file_batch.h"
@@ -19,9 +20,11 @@
 namespace songpack {
 namespace {
 
-// What the inputs gave, and what went wrong with them.
+// What the inputs gave, what went wrong with them, and what the import said of them, which
+// is printed once the song list's count is known to fit.
 struct Intake {
   std::vector<SongToWrite> songs;
+  std::vector<Diagnostic> said;
   std::vector<bool> refused;  // for each song: kept though the parser refuses it
   size_t inputs_failed = 0;
   size_t songs_refused = 0;
@@ -35,7 +38,7 @@ void note(CommandContext& context, const std::string& file, const std::string& t
   say(context, {Severity::Note, file, 0, 0, text});
 }
 
-// Imports `path`, saying everything the import says about it, into `*intake`.
+// Imports `path` into `*intake`, with everything the import says about it.
 void import_file(const std::string& path, const ImportOptions& options, CommandContext& context,
                  Intake* intake) {
   std::string bytes;
@@ -46,14 +49,14 @@ void import_file(const std::string& path, const ImportOptions& options, CommandC
                            " bytes: larger than a song file can be (16 MiB)");
   }
   if (!loaded.is_ok()) {
-    context.io.err << "songlib: " << loaded.message() << "\n";
+    intake->said.push_back({Severity::Error, "", 0, 0, loaded.message()});
     ++intake->inputs_failed;
     return;
   }
   SourceImport source = import_source(path, bytes, options);
   bool failed = false;
   for (const Diagnostic& message : source.messages) {
-    say(context, message);
+    intake->said.push_back(message);
     // An error about a line is about one song of a collection; one about no line, the file.
     if (message.severity != Severity::Error) continue;
     if (message.line != 0 && !source.midi) {
@@ -136,6 +139,21 @@ bool tell_files(const ImportRequest& request, const Intake& intake, const Import
   return sound;
 }
 
+// Makes `folder` and the folders it is in that are not there, as mkdir -p does; `*made`
+// gets each one made, outermost first.
+Status make_folders(FileSystem& files, const std::string& folder, std::vector<std::string>* made) {
+  for (size_t end = 0; end != std::string::npos;) {
+    end = folder.find_first_of(files.backslash_separates_folders() ? "/\\" : "/", end + 1);
+    const std::string prefix = folder.substr(0, end);
+    if (prefix.empty() || prefix.back() == '/' || prefix.back() == ':') continue;
+    int error = files.make_folder(prefix);
+    if (error == EEXIST) continue;
+    if (error) return io_error(prefix, "cannot make", error);
+    made->push_back(prefix);
+  }
+  return Status::ok();
+}
+
 // Writes the headers and then the list as one. Returns the status to end with.
 int write_plan(const ImportRequest& request, const ImportPlan& plan, const SongListFile& list,
                FileSystem& files, CommandContext& context) {
@@ -178,7 +196,13 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
   Intake intake;
   for (const std::string& path : request.files) import_file(path, request.import, context, &intake);
   const bool failed = intake.inputs_failed > 0 || intake.songs_refused > 0;
-  if (intake.songs.empty()) return context.fail("no song to import; nothing written");
+  auto say_intake = [&]() {
+    for (const Diagnostic& message : intake.said) say(context, message);
+  };
+  if (intake.songs.empty()) {
+    say_intake();
+    return context.fail("no song to import; nothing written");
+  }
 
   SongListFile list;
   LibraryState library;
@@ -187,6 +211,15 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
     return SONGLIB_FAILED;
   }
   ImportPlan plan = plan_import(intake.songs, library, request.plan);
+  // More songs than slots: that alone, in one line, before any song's message.
+  if (plan.songs_listed > DIRECTORY_SLOTS) {
+    return context.fail(printable(request.list_path) + ": the song list would hold " +
+                        std::to_string(plan.songs_listed) + " songs (" +
+                        std::to_string(library.listed.size()) + " listed, " +
+                        std::to_string(plan.list_lines.size()) + " to add): a library has " +
+                        std::to_string(DIRECTORY_SLOTS) + " slots; nothing written");
+  }
+  say_intake();
   for (const Diagnostic& message : plan.messages) say(context, message);
   if (!plan.ok) return context.fail("nothing written");
   if (intake.inputs_failed > 0 && !request.keep) {
@@ -205,11 +238,10 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
     return failed ? SONGLIB_FAILED : SONGLIB_OK;
   }
   if (!folder_exists) {
-    if (int error = io->files.make_folder(request.folder)) {
-      return context.fail(io_error(request.folder, "cannot make", error).message() +
-                          "; nothing written");
-    }
-    note(context, request.folder, "folder made");
+    std::vector<std::string> made;
+    Status status = make_folders(io->files, request.folder, &made);
+    for (const std::string& folder : made) note(context, folder, "folder made");
+    if (!status.is_ok()) return context.fail(status.message() + "; nothing written");
   }
   if (int status = write_plan(request, plan, list, io->files, context)) return status;
   note(context, request.list_path, summary);

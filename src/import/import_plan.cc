@@ -167,6 +167,8 @@ class Planner {
                      " songs: a library has " + std::to_string(DIRECTORY_SLOTS) + " slots";
       plan_.messages.push_back(message);
     }
+    // Past the slots, where each text would start says nothing more: the count is the news.
+    const bool over = count > DIRECTORY_SLOTS;
     uint64_t offset = HEADER_SIZE;
     size_t next_new = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -174,7 +176,9 @@ class Planner {
       std::string name =
           is_new ? plan_.list_lines[i - library_.listed.size()] : library_.listed[i].list_line;
       std::string problem;
-      if (sizes_[i] > MAX_TEXT_SIZE) {
+      if (over) {
+        // Nothing more to say of this song.
+      } else if (sizes_[i] > MAX_TEXT_SIZE) {
         problem = "its text of " + std::to_string(sizes_[i]) + " bytes is longer than the " +
                   std::to_string(MAX_TEXT_SIZE) + " a slot describes";
       } else if (offset > MAX_OFFSET) {
