@@ -101,6 +101,20 @@ TEST(SongIntakeTest, RingTonesAreImportedWithWhatTheImportSaidBesideTheirSlots) 
                                       "[blank]"}));
 }
 
+TEST(SongIntakeTest, AnAbcFileGivesASongATune) {
+  WebSession session;
+  IntakeReport report = take_in(session.workspace(),
+                                {{"tunes.abc",
+                                  "X:1\nT:Up\nL:1/4\nQ:1/4=125\nK:C\nC D E F|\n\n"
+                                  "X:2\nT:Down\nL:1/4\nQ:1/4=125\nK:C\nF E D C|\n"}},
+                                IntakeKind::Any);
+  EXPECT_EQ(session.workspace().list_lines(), (std::vector<std::string>{"up.h", "down.h"}));
+  EXPECT_EQ(report.songs_listed, 2u);
+  const SessionState& state = session.refresh();
+  ASSERT_EQ(state.slots.size(), 2u);
+  EXPECT_EQ(state.slots[0].text, "Up:d=4,o=4,b=125:c,d,e,f");
+}
+
 TEST(SongIntakeTest, ATextFileIsRingTonesUnlessHeadersAreAskedFor) {
   Workspace workspace;
   take_in(workspace, {{"notes.txt", "x:d=4:c\n"}}, IntakeKind::Headers);
