@@ -75,6 +75,7 @@ SourceImport import_collection(std::string_view file_name, std::string_view byte
       for (const PortableChange& change : rewrite.changes) {
         where.severity = changes_music(change.rule) ? Severity::Warning : Severity::Note;
         where.text = change.what;
+        where.rule = rule_name(change.rule);
         result.messages.push_back(where);
       }
     }
