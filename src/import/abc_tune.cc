@@ -354,6 +354,12 @@ class TuneReader {
       fail(tune_->line, 0, "tune " + tune_->number + " has no K: line, which ends the header");
       return;
     }
+    if (too_many_) {
+      fail(tune_->line, 0,
+           "tune " + tune_->number + " holds more than " + std::to_string(MAX_PLAYED) +
+               " notes, rests and bars, the most read");
+      return;
+    }
     tell_counts();
     std::map<int64_t, double> tempo_time;   // quarters a minute, microseconds held
     std::map<int64_t, size_t> tempo_first;  // quarters a minute, the order they came in
@@ -486,7 +492,7 @@ class TuneReader {
           Event event;
           event.kind = Event::Tempo;
           event.us_per_whole = *tempo;
-          voice.events.push_back(event);
+          push(voice, event);
         }
         break;
       case 'V':
@@ -496,8 +502,8 @@ class TuneReader {
         Event event;
         event.kind = Event::Part;
         event.label = label_of_field(text);
-        for (VoiceState& each : voices_) each.events.push_back(event);
-        if (voices_.empty()) current().events.push_back(event);
+        for (VoiceState& each : voices_) push(each, event);
+        if (voices_.empty()) push(current(), event);
         break;
       }
       default:
@@ -516,6 +522,16 @@ class TuneReader {
     return propagation_ == Propagation::Octave ? letter * 100 + octave + 50 : letter;
   }
 
+  // Every event of the tune goes in here: past MAX_PLAYED of them the tune is refused, so
+  // that a file of any size keeps its memory bounded.
+  void push(VoiceState& voice, Event event) {
+    if (++events_ > MAX_PLAYED) {
+      too_many_ = true;
+      return;
+    }
+    voice.events.push_back(std::move(event));
+  }
+
   void add_timed(VoiceState& voice, Event event) {
     event.length = event.length * voice.next_factor;
     voice.next_factor = Fraction(1, 1);
@@ -525,7 +541,7 @@ class TuneReader {
     }
     if (event.length.den > MAX_DENOMINATOR) event.length = Fraction(1, MAX_DENOMINATOR);
     voice.last_timed = voice.events.size();
-    voice.events.push_back(std::move(event));
+    push(voice, std::move(event));
   }
 
   // A note's length after its letter: "3/2", "/", "//", "/4", "3".
@@ -618,7 +634,7 @@ class TuneReader {
     Event event;
     event.kind = Event::Bar;
     event.bar = kind;
-    voice.events.push_back(event);
+    push(voice, event);
   }
 
   // An ending's passes after "[" or a bar: "1", "1,3", "2-3".
@@ -657,7 +673,7 @@ class TuneReader {
     Event event;
     event.kind = Event::Ending;
     event.passes = std::move(passes);
-    voice.events.push_back(event);
+    push(voice, event);
   }
 
   void inline_field(std::string_view field, size_t line) {
@@ -747,7 +763,7 @@ class TuneReader {
         rest.kind = Event::Rest;
         rest.length = voice.meter * Fraction(std::max<int64_t>(bars.num / bars.den, 1));
         voice.tied.clear();
-        voice.events.push_back(rest);
+        push(voice, rest);
       } else if (c == '&') {
         // An overlay: another voice in the same bar, which is left out to the bar's end.
         if (!overlay_told_) {
@@ -1119,6 +1135,8 @@ class TuneReader {
   size_t graces_ = 0, ornaments_ = 0;
   std::pair<size_t, size_t> grace_at_, ornament_at_;
   bool overlay_told_ = false, unknown_told_ = false;
+  size_t events_ = 0;
+  bool too_many_ = false;
 };
 
 }  // namespace
@@ -1132,8 +1150,12 @@ std::vector<AbcTune> read_abc(std::string_view file_name, std::string_view bytes
   Fraction meter(1);
   double us_per_whole = 4 * 60e6 / DEFAULT_QUARTERS_A_MINUTE;
   std::optional<TuneReader> reader;
+  size_t played = 0;  // the notes of the tunes read, which MAX_PLAYED bounds for the file
   auto finish = [&]() {
-    if (reader) reader->finish();
+    if (reader) {
+      reader->finish();
+      for (const AbcVoice& voice : tunes.back().voices) played += voice.notes.size();
+    }
     reader.reset();
   };
   std::string joined;  // a line continued by a '\' at its end
@@ -1148,6 +1170,12 @@ std::vector<AbcTune> read_abc(std::string_view file_name, std::string_view bytes
       AbcTune& tune = tunes.back();
       tune.number = std::string(trim(content.substr(2)));
       tune.line = number;
+      if (played > MAX_PLAYED) {
+        tune.error = {Severity::Error, std::string(file_name), number, 0,
+                      "tune " + tune.number + " is not read: the tunes before it hold more than " +
+                          std::to_string(MAX_PLAYED) + " notes, the most a file's are read"};
+        continue;
+      }
       reader.emplace(std::string(file_name), &tune, unit, unit_given, meter, us_per_whole);
       continue;
     }

@@ -197,7 +197,11 @@ void import_notes(std::string_view file_name, const midi::File& notes, const Imp
                                                options.max_notes ? options.max_notes : SIZE_MAX);
     imported.text = rewrite.text;
     imported.changes = rewrite.changes;
-    for (const PortableChange& change : rewrite.changes) say(Severity::Warning, change.what);
+    for (const PortableChange& change : rewrite.changes) {
+      result->messages.push_back({Severity::Warning, file, source.line, 0,
+                                  change.what + " [" + rule_name(change.rule) + "]",
+                                  rule_name(change.rule)});
+    }
   }
   say(Severity::Note, describe(report, song.song.tempo));
   imported.origin = file + source.origin + ", " + voice_origin(pick.chosen);

@@ -74,7 +74,7 @@ SourceImport import_collection(std::string_view file_name, std::string_view byte
       song.changes = rewrite.changes;
       for (const PortableChange& change : rewrite.changes) {
         where.severity = changes_music(change.rule) ? Severity::Warning : Severity::Note;
-        where.text = change.what;
+        where.text = change.what + " [" + rule_name(change.rule) + "]";
         where.rule = rule_name(change.rule);
         result.messages.push_back(where);
       }

@@ -87,10 +87,10 @@ TEST(SongIntakeTest, RingTonesAreImportedWithWhatTheImportSaidBesideTheirSlots) 
     EXPECT_TRUE(slot.build_messages.empty());
     EXPECT_TRUE(slot.check_messages.empty()) << slot.check_messages[0];
   }
-  EXPECT_EQ(
-      state.slots[0].import_messages,
-      (std::vector<std::string>{
-          "songlib: tones.rtttl:1:1: warning: b=120 became b=125: the song plays 4% faster"}));
+  EXPECT_EQ(state.slots[0].import_messages,
+            (std::vector<std::string>{
+                "songlib: tones.rtttl:1:1: warning: b=120 became b=125: the song plays 4% faster "
+                "[tempo-not-classic]"}));
   EXPECT_EQ(state.slots[1].import_messages,
             (std::vector<std::string>{
                 "songlib: tones.rtttl:2: warning: the name \"tune one\" is another song's of this "
