@@ -615,8 +615,7 @@ class TuneReader {
     return length;
   }
 
-  void note_event(VoiceState& voice, std::vector<int> pitches, Fraction length, size_t line,
-                  size_t column) {
+  void note_event(VoiceState& voice, std::vector<int> pitches, Fraction length) {
     Event event;
     event.kind = Event::Note;
     event.pitches = std::move(pitches);
@@ -625,8 +624,6 @@ class TuneReader {
     voice.staccato_next = false;
     voice.tied.clear();
     add_timed(voice, std::move(event));
-    (void)line;
-    (void)column;
   }
 
   void bar(VoiceState& voice, BarKind kind) {
@@ -743,7 +740,7 @@ class TuneReader {
                  (c == '[' && i + 1 < text.size() && text[i + 1] == '|')) {
         bar_line(voice, text, &i);
       } else if (c == '[') {
-        chord(voice, text, &i, line, column);
+        chord(voice, text, &i);
       } else if (c == '-') {
         tie(voice);
         ++i;
@@ -773,7 +770,6 @@ class TuneReader {
         while (i < text.size() && text[i] != '|') ++i;
       } else {
         int pitch = 0;
-        size_t at = i;
         last_letters_.clear();
         std::optional<Fraction> length = read_note(voice, text, &i, &pitch);
         if (!length) {
@@ -785,8 +781,7 @@ class TuneReader {
           ++i;
           continue;
         }
-        (void)at;
-        note_event(voice, {pitch}, *length, line, column);
+        note_event(voice, {pitch}, *length);
         pending_letters_ = last_letters_;
       }
     }
@@ -886,12 +881,11 @@ class TuneReader {
     voice.tuplet_factor = Fraction(q, p);
   }
 
-  void chord(VoiceState& voice, std::string_view text, size_t* i, size_t line, size_t column) {
+  void chord(VoiceState& voice, std::string_view text, size_t* i) {
     ++*i;
     std::vector<int> pitches;
     std::optional<Fraction> first_length;
     std::vector<std::pair<std::pair<int, int>, int>> letters;
-    bool all_tied = false;
     std::vector<int> tied_pitches;
     while (*i < text.size() && text[*i] != ']') {
       int pitch = 0;
@@ -912,13 +906,11 @@ class TuneReader {
     if (*i < text.size()) ++*i;  // the ']'
     Fraction outer = read_length(text, i);
     if (pitches.empty()) return;
-    note_event(voice, pitches, *first_length * outer, line, column);
+    note_event(voice, pitches, *first_length * outer);
     pending_letters_ = letters;
     if (!tied_pitches.empty()) {
       Event& event = voice.events.back();
       event.tie = true;
-      all_tied = tied_pitches.size() == pitches.size();
-      (void)all_tied;
       voice.tied.clear();
       for (const auto& letter : letters) {
         if (std::find(tied_pitches.begin(), tied_pitches.end(), letter.second) !=
