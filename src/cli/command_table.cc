@@ -100,13 +100,15 @@ std::vector<Command> make_commands() {
        "                      [--keep-names] [--dry-run] [--no-wait] [--track N]\n"
        "                      [--channel N] [--reduce highest|lowest|latest] [--tempo N]\n"
        "                      [--fastest N] [--max-notes N] [--tolerance MS] [--name NAME]\n"
-       "                      [--keep-silence] [--octaves move|omit]",
+       "                      [--keep-silence] [--octaves move|omit] [--voice ID]",
        "  import   makes a song header of each song of ring tone collections (.txt,\n"
-       "           .rtttl: a song a line) and MIDI files, in DIR (data), and adds it to\n"
-       "           the song list there (DIR/!flist, or --list FILE, in the headers' folder).\n"
+       "           .rtttl: a song a line), MIDI files and ABC tunes (.abc), in DIR (data,\n"
+       "           made with its parents), and adds it to the song list there (DIR/!flist,\n"
+       "           or --list FILE, in the headers' folder).\n"
        "           Nothing is written unless every song fits the library with those\n"
        "           listed. Songs take the portable form, which every player reads, unless\n"
-       "           --as-is. A song the parser refuses is skipped, and an input that fails\n"
+       "           --as-is. What a reader can tell is meant is repaired, each repair told;\n"
+       "           a song with no sure reading is skipped, and an input that fails\n"
        "           stops the import; --keep keeps such a song as written and imports the\n"
        "           rest. A header takes the next free name rather than a file's place,\n"
        "           unless --replace; --keep-names keeps a slot name another song has.\n"
@@ -120,7 +122,8 @@ std::vector<Command> make_commands() {
        "           file played by hand, about its timing's spread (20 to 40) gives a\n"
        "           shorter text with fewer pauses. --keep-silence keeps the silence\n"
        "           before the first note and after the last; --octaves omit leaves out\n"
-       "           notes outside the octaves written rather than move them.\n",
+       "           notes outside the octaves written rather than move them. ABC tunes:\n"
+       "           the melody's voice, or --voice ID (its V: id or number).\n",
        {{"-o", "DIR"},
         {"--list", "FILE"},
         {"--as-is"},
@@ -138,7 +141,8 @@ std::vector<Command> make_commands() {
         {"--tolerance", "MS"},
         {"--name", "NAME"},
         {"--keep-silence"},
-        {"--octaves", "move|omit"}},
+        {"--octaves", "move|omit"},
+        {"--voice", "ID"}},
        run_import,
        true},
       {"export",

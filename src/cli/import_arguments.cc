@@ -68,9 +68,9 @@ std::optional<int> read_import_arguments(const std::vector<std::string>& args,
                                          CommandContext& context, ImportRequest* request) {
   ValueOption folder{"-o"}, list{"--list"}, track{"--track"}, channel{"--channel"},
       reduce{"--reduce"}, tempo{"--tempo"}, fastest{"--fastest"}, max_notes{"--max-notes"},
-      tolerance{"--tolerance"}, name{"--name"}, octaves{"--octaves"};
-  ValueOption* const valued[] = {&folder,  &list,      &track,     &channel, &reduce, &tempo,
-                                 &fastest, &max_notes, &tolerance, &name,    &octaves};
+      tolerance{"--tolerance"}, name{"--name"}, octaves{"--octaves"}, abc_voice{"--voice"};
+  ValueOption* const valued[] = {&folder,  &list,      &track,     &channel, &reduce,  &tempo,
+                                 &fastest, &max_notes, &tolerance, &name,    &octaves, &abc_voice};
   auto usage = [&](const std::string& problem) { return context.usage("import: " + problem); };
   ImportOptions& options = request->import;
   bool options_done = false;
@@ -113,7 +113,7 @@ std::optional<int> read_import_arguments(const std::vector<std::string>& args,
     }
   }
   if (request->files.empty()) {
-    return usage("which files? give ring tone collections or MIDI files");
+    return usage("which files? give ring tone collections, MIDI files or ABC tunes");
   }
   std::string problem = place_output(folder, list, request);
   if (!problem.empty()) return usage(problem);
@@ -167,6 +167,10 @@ std::optional<int> read_import_arguments(const std::vector<std::string>& args,
   if (name.given) {
     if (name.value.empty()) return usage("--name takes a name for the song");
     options.name = name.value;
+  }
+  if (abc_voice.given) {
+    if (abc_voice.value.empty()) return usage("--voice takes an ABC voice's id or number");
+    options.abc_voice = abc_voice.value;
   }
   if (octaves.given) {
     if (octaves.value != "move" && octaves.value != "omit") {

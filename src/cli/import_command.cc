@@ -12,6 +12,7 @@
 #include "import/file_names.h"
 #include "io/overwrite_check.h"
 #include "io/status.h"
+#include "library/library_format.h"
 #include "midi/midi_reader.h"
 #include "notation/rtttl.h"
 #include "songlist/song_list_file.h"
@@ -20,9 +21,11 @@
 namespace songpack {
 namespace {
 
-// What the inputs gave, and what went wrong with them.
+// What the inputs gave, what went wrong with them, and what the import said of them, which
+// is printed once the song list's count is known to fit.
 struct Intake {
   std::vector<SongToWrite> songs;
+  std::vector<Diagnostic> said;
   std::vector<bool> refused;  // for each song: kept though the parser refuses it
   size_t inputs_failed = 0;
   size_t songs_refused = 0;
@@ -36,7 +39,7 @@ void note(CommandContext& context, const std::string& file, const std::string& t
   say(context, {Severity::Note, file, 0, 0, text});
 }
 
-// Imports `path`, saying everything the import says about it, into `*intake`.
+// Imports `path` into `*intake`, with everything the import says about it.
 void import_file(const std::string& path, const ImportOptions& options, CommandContext& context,
                  Intake* intake) {
   std::string bytes;
@@ -47,14 +50,14 @@ void import_file(const std::string& path, const ImportOptions& options, CommandC
                            " bytes: larger than a song file can be (16 MiB)");
   }
   if (!loaded.is_ok()) {
-    context.io.err << "songlib: " << loaded.message() << "\n";
+    intake->said.push_back({Severity::Error, "", 0, 0, loaded.message()});
     ++intake->inputs_failed;
     return;
   }
   SourceImport source = import_source(path, bytes, options);
   bool failed = false;
   for (const Diagnostic& message : source.messages) {
-    say(context, message);
+    intake->said.push_back(message);
     // An error about a line is about one song of a collection; one about no line, the file.
     if (message.severity != Severity::Error) continue;
     if (message.line != 0 && !source.midi) {
@@ -196,7 +199,13 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
   Intake intake;
   for (const std::string& path : request.files) import_file(path, request.import, context, &intake);
   const bool failed = intake.inputs_failed > 0 || intake.songs_refused > 0;
-  if (intake.songs.empty()) return context.fail("no song to import; nothing written");
+  auto say_intake = [&]() {
+    for (const Diagnostic& message : intake.said) say(context, message);
+  };
+  if (intake.songs.empty()) {
+    say_intake();
+    return context.fail("no song to import; nothing written");
+  }
 
   // From the reading of the list to the end of the commit, the list is this run's alone.
   SongListUpdate update(io->files, request.folder, request.list_path);
@@ -240,6 +249,15 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
                             : "came while the import ran, and is left as it is: planned again"});
     outcome.status = Status::error(printable(outcome.changed) + ": keeps changing");
   }
+  // More songs than slots: that alone, in one line, before any song's message.
+  if (plan.songs_listed > DIRECTORY_SLOTS) {
+    return context.fail(printable(request.list_path) + ": the song list would hold " +
+                        std::to_string(plan.songs_listed) + " songs (" +
+                        std::to_string(library.listed.size()) + " listed, " +
+                        std::to_string(plan.list_lines.size()) + " to add): a library has " +
+                        std::to_string(DIRECTORY_SLOTS) + " slots; nothing written");
+  }
+  say_intake();
   for (const Diagnostic& message : plan.messages) say(context, message);
   if (!plan.ok) return context.fail("nothing written");
   if (intake.inputs_failed > 0 && !request.keep) {
@@ -259,7 +277,9 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
     return failed ? SONGLIB_FAILED : SONGLIB_OK;
   }
   if (!refusal.is_ok()) return context.fail(refusal.message());
-  if (outcome.committed && update.made_folder()) note(context, request.folder, "folder made");
+  if (outcome.committed) {
+    for (const std::string& folder : update.made_folders()) note(context, folder, "folder made");
+  }
   if (int status = tell_commit(outcome, context)) return status;
   note(context, request.list_path, summary);
   return failed || !outcome.status.is_ok() ? SONGLIB_FAILED : SONGLIB_OK;

@@ -17,13 +17,16 @@ namespace songpack {
 
 enum class ChordRule { Highest, Lowest, Latest };
 
-/// Notes that start at most this far apart are struck together.
-constexpr int64_t CHORD_WINDOW_US = 10000;
+/// Notes that start at most this far apart are struck together: a hand spreads a chord by
+/// some tens of milliseconds, and abc2midi starts each note of a chord 10 ticks after the
+/// one below it (26 ms for the third note of a chord at 96 beats a minute).
+constexpr int64_t CHORD_WINDOW_US = 30000;
 
 struct Melody {
   /// By start, none overlapping the next: each ends at the latest where the next starts.
   std::vector<TimedNote> notes;
-  size_t left_out = 0;  // notes of chords or under kept notes
+  size_t left_out = 0;    // notes of chords or under kept notes
+  NoteProblems problems;  // each of them
 };
 
 /// `notes` by start time, as midi::File keeps them; the melody's notes are numbered by their

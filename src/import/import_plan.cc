@@ -8,6 +8,7 @@
 
 #include "import/file_names.h"
 #include "import/song_header.h"
+#include "import/song_text.h"
 #include "io/status.h"
 #include "library/library_format.h"
 
@@ -42,8 +43,9 @@ class Planner {
     for (const ListedSong& song : library.listed) sizes_.push_back(song.text_size);
   }
 
-  void add(const SongToWrite& song) {
+  void add(SongToWrite song) {
     Diagnostic where{Severity::Error, song.source_file, song.source_line, 0, ""};
+    give_unique_name(&song, where);
     if (std::optional<size_t> byte = header_unsafe_byte(song.text)) {
       where.text = "the song's byte " + std::to_string(*byte) + " (" +
                    printable(song.text.substr(*byte, 1)) +
@@ -107,6 +109,22 @@ class Planner {
   }
 
  private:
+  // Two songs of one import never share a name: the second is "Castle on 2", within the
+  // portable form's 10 bytes when its name was within them.
+  void give_unique_name(SongToWrite* song, Diagnostic where) {
+    const size_t colon = song->text.find(':');
+    if (colon == std::string::npos) return;
+    const std::string name = song_name(song->text);
+    const std::string unique = unique_song_name(name, PORTABLE_NAME_SIZE, names_taken_);
+    names_taken_.insert(folded_name(unique));
+    if (unique == name) return;
+    song->text = unique + song->text.substr(colon);
+    where.severity = Severity::Warning;
+    where.text = "the name \"" + printable(name) + "\" is another song's of this import: this " +
+                 "one is \"" + printable(unique) + "\"";
+    plan_.messages.push_back(where);
+  }
+
   bool file_free(const std::string& name) const { return !files_taken_.count(folded(name)); }
 
   // The header's name for `stem`: the first free one, or under Replace the name itself.
@@ -195,6 +213,8 @@ class Planner {
                      " songs: a library has " + std::to_string(DIRECTORY_SLOTS) + " slots";
       plan_.messages.push_back(message);
     }
+    // Past the slots, where each text would start says nothing more: the count is the news.
+    const bool over = count > DIRECTORY_SLOTS;
     uint64_t offset = HEADER_SIZE;
     size_t next_new = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -202,7 +222,9 @@ class Planner {
       std::string name =
           is_new ? plan_.list_lines[i - library_.listed.size()] : library_.listed[i].list_line;
       std::string problem;
-      if (sizes_[i] > MAX_TEXT_SIZE) {
+      if (over) {
+        // Nothing more to say of this song.
+      } else if (sizes_[i] > MAX_TEXT_SIZE) {
         problem = "its text of " + std::to_string(sizes_[i]) + " bytes is longer than the " +
                   std::to_string(MAX_TEXT_SIZE) + " a slot describes";
       } else if (offset > MAX_OFFSET) {
@@ -246,6 +268,7 @@ class Planner {
   std::map<std::string, std::string> slots_taken_;  // slot name, the list line that has it
   std::map<std::string, size_t> listed_lines_;      // folded list line, its index
   std::set<std::string> identifiers_;
+  std::set<std::string> names_taken_;                     // the songs' names, folded
   std::vector<uint64_t> sizes_;                           // every text of the list after the import
   std::vector<std::pair<size_t, Diagnostic>> new_songs_;  // file index, where it came from
 };

@@ -2,6 +2,8 @@
 // the song list, checked against the library's limits before anything is written. The
 // command carries the plan out, or, when it is not ok, writes nothing.
 //
+// Songs' names: two songs of one import never share one (song_text.h's unique_song_name),
+// and a renamed song is told.
 // Names: each song's header is named by file_names.h from the song's name, unique within the
 // output folder (the files there and the lines of the list, compared without case) by a
 // "-2", "-3" ... suffix. Slot names, the first 11 bytes of a list line lower-cased, are made
@@ -56,7 +58,7 @@ struct PlanOptions {
 
 struct PlannedFile {
   std::string file_name;  // in the output folder
-  std::string text;       // the song text the header holds
+  std::string text;       // the song text the header holds: its name unique, and no C code
   std::string contents;   // the header
   std::string slot_name;
   bool replaces = false;     // a file of this name is there and is replaced

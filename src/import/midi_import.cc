@@ -12,6 +12,8 @@
 namespace songpack {
 namespace {
 
+// The other voices are listed to this many, and the rest counted.
+constexpr size_t LISTED_VOICES = 20;
 constexpr int SLOWEST_TEMPO = 25;
 constexpr int FASTEST_TEMPO = 900;
 
@@ -24,6 +26,11 @@ std::string title_of(const midi::File& file) {
 }
 
 std::string voice_origin(const VoiceSummary& voice) {
+  if (!voice.label.empty()) {
+    return voice.label + (voice.track_name.empty() || voice.track_name == voice.label
+                              ? ""
+                              : " \"" + printable(voice.track_name) + "\"");
+  }
   std::string text = voice.track ? "track " + std::to_string(voice.track) : "all tracks";
   if (!voice.track_name.empty()) text += " \"" + printable(voice.track_name) + "\"";
   return text + (voice.channel ? ", channel " + std::to_string(voice.channel) : "");
@@ -47,7 +54,6 @@ QuantizeOptions quantize_options(const ImportOptions& options, const midi::File&
   quantize.tempos = portable ? TempoSet::Classic : TempoSet::Any;
   quantize.fastest_tempo = options.fastest_tempo;
   quantize.tempo = options.tempo;
-  quantize.source_tempos = source_tempos(file);
   quantize.octaves = {PORTABLE_LOWEST_OCTAVE, portable ? PORTABLE_HIGHEST_OCTAVE : 8};
   quantize.octave_fit = options.octave_fit;
   quantize.max_notes = options.max_notes;
@@ -89,36 +95,65 @@ SourceImport import_midi(std::string_view file_name, std::string_view bytes,
                          const ImportOptions& options) {
   SourceImport result;
   result.midi = true;
-  const std::string file(file_name);
-  auto say = [&](Severity severity, std::string text) {
-    result.messages.push_back({severity, file, 0, 0, std::move(text)});
-  };
   midi::ReadResult read = midi::read_midi(bytes);
   if (!read.ok) {
-    say(Severity::Error, "byte " + std::to_string(read.error.offset) + ": " + read.error.what);
+    result.messages.push_back(
+        {Severity::Error, std::string(file_name), 0, 0,
+         "byte " + std::to_string(read.error.offset) + ": " + read.error.what});
     return result;
   }
   for (const midi::Warning& warning : read.file.warnings) {
-    say(Severity::Warning, "byte " + std::to_string(warning.offset) + ": " + warning.what);
+    result.messages.push_back({Severity::Warning, std::string(file_name), 0, 0,
+                               "byte " + std::to_string(warning.offset) + ": " + warning.what});
   }
-  VoicePick pick = pick_voice(read.file, options.voice);
+  NoteSource source;
+  source.title = title_of(read.file);
+  source.tempos = source_tempos(read.file);
+  import_notes(file_name, read.file, options, source, &result);
+  return result;
+}
+
+void import_notes(std::string_view file_name, const midi::File& notes, const ImportOptions& options,
+                  const NoteSource& source, SourceImport* result) {
+  const std::string file(file_name);
+  auto say = [&](Severity severity, std::string text) {
+    result->messages.push_back({severity, file, source.line, 0, std::move(text)});
+  };
+  VoicePick pick = pick_voice(notes, options.voice);
+  auto label = [&](VoiceSummary* voice) {
+    if (voice->track > 0 && voice->track <= source.labels.size()) {
+      voice->label = source.labels[voice->track - 1];
+    }
+  };
+  label(&pick.chosen);
+  for (VoiceSummary& other : pick.others) label(&other);
+  if (pick.runner_up) label(&*pick.runner_up);
   if (!pick.ok) {
     say(Severity::Error, pick.error);
-    return result;
+    return;
   }
-  result.voice = pick.chosen;
-  result.other_voices = pick.others;
+  result->voice = pick.chosen;
+  result->other_voices = pick.others;
   say(Severity::Note, "took " + describe(pick.chosen));
-  for (const VoiceSummary& other : pick.others) say(Severity::Note, "left " + describe(other));
+  if (!pick.others.empty() && pick.scored) say(Severity::Note, melody_reason(pick));
+  for (size_t i = 0; i < pick.others.size() && i < LISTED_VOICES; ++i) {
+    say(Severity::Note, "left " + describe(pick.others[i]));
+  }
+  if (pick.others.size() > LISTED_VOICES) {
+    say(Severity::Note, "left " + std::to_string(pick.others.size() - LISTED_VOICES) +
+                            " more voices, " + std::to_string(pick.others.size()) + " in all");
+  }
   Melody melody = reduce_chords(pick.notes, options.chords);
   if (melody.left_out) {
     say(Severity::Note, std::to_string(melody.left_out) + " notes of chords left out, " +
                             rule_text(options.chords) + " of each kept");
   }
-  std::string name = clean_song_name(!options.name.empty()          ? options.name
-                                     : !title_of(read.file).empty() ? title_of(read.file)
-                                                                    : file_stem(file_name));
-  QuantizedSong song = quantize(melody.notes, name, quantize_options(options, read.file));
+  const std::string title = !options.name.empty()   ? options.name
+                            : !source.title.empty() ? source.title
+                                                    : file_stem(file_name);
+  QuantizeOptions grid = quantize_options(options, notes);
+  grid.source_tempos = source.tempos;
+  QuantizedSong song = quantize(melody.notes, clean_song_name(title), grid);
   const QuantizeReport& report = song.report;
   if (report.transposed_octaves) {
     int octaves = std::abs(report.transposed_octaves);
@@ -127,29 +162,43 @@ SourceImport import_midi(std::string_view file_name, std::string_view bytes,
                                std::to_string(octaves) + (octaves == 1 ? " octave" : " octaves") +
                                " into the octaves written");
   }
-  for (const NoteProblem& problem : report.problems) say(Severity::Warning, describe(problem));
-  if (report.shortened) {
-    say(Severity::Warning, std::to_string(report.shortened) +
-                               " notes held longer than a dotted whole note sound for one");
+  NoteProblems problems = melody.problems;
+  problems.add_all(report.problems);
+  for (const NoteProblem& problem : problems.named()) {
+    say(problem.warning ? Severity::Warning : Severity::Note, describe(problem));
+  }
+  if (!problems.rest().empty()) {
+    bool warning = false;
+    for (const auto& kind : problems.kinds()) {
+      if (kind.first.rfind("left out of chords", 0) != 0 &&
+          kind.first.rfind("left out under", 0) != 0) {
+        warning = true;
+      }
+    }
+    say(warning ? Severity::Warning : Severity::Note, problems.rest());
   }
   if (song.song.notes.empty()) {
     say(Severity::Error, "no note of the voice can be written");
-    return result;
+    return;
   }
   ImportedSong imported;
   imported.text = song_text(song.song);
+  imported.line = source.line;
   if (options.form == TextForm::Portable) {
     PortableRewrite rewrite = rewrite_portable(imported.text, song.song,
                                                options.max_notes ? options.max_notes : SIZE_MAX);
     imported.text = rewrite.text;
     imported.changes = rewrite.changes;
-    for (const PortableChange& change : rewrite.changes) say(Severity::Warning, change.what);
+    for (const PortableChange& change : rewrite.changes) {
+      result->messages.push_back({Severity::Warning, file, source.line, 0,
+                                  change.what + " [" + rule_name(change.rule) + "]",
+                                  rule_name(change.rule)});
+    }
   }
   say(Severity::Note, describe(report, song.song.tempo));
-  imported.origin = file + ", " + voice_origin(pick.chosen);
+  imported.origin = file + source.origin + ", " + voice_origin(pick.chosen);
   imported.report = report;
-  result.songs.push_back(std::move(imported));
-  return result;
+  result->songs.push_back(std::move(imported));
 }
 
 }  // namespace songpack

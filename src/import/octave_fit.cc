@@ -64,21 +64,25 @@ FittedMelody fit_octaves(const std::vector<TimedNote>& notes, const OctaveRange&
       continue;
     }
     NoteProblem problem{note.number, note.start_us, source_pitch, ""};
+    const bool named = melody.problems.names(note.number);
     if (fit == OctaveFit::Omit) {
-      problem.why = "left out: " + range_text;
+      if (named) problem.why = "left out: " + range_text;
+      melody.problems.add(std::move(problem), "left out outside the octaves");
       ++melody.omitted;
-    } else {
-      int octaves = 0;
-      while (note.pitch + 12 * octaves < low) ++octaves;
-      while (note.pitch + 12 * octaves > high) --octaves;
-      note.pitch += 12 * octaves;
+      continue;
+    }
+    int octaves = 0;
+    while (note.pitch + 12 * octaves < low) ++octaves;
+    while (note.pitch + 12 * octaves > high) --octaves;
+    note.pitch += 12 * octaves;
+    if (named) {
       problem.why = std::string("moved ") + (octaves > 0 ? "up " : "down ") +
                     octaves_text(octaves) + ", to " + midi::note_name(note.pitch) + ": " +
                     range_text;
-      melody.notes.push_back(note);
-      ++melody.moved;
     }
-    melody.problems.push_back(problem);
+    melody.problems.add(std::move(problem), "moved by octaves on their own");
+    melody.notes.push_back(note);
+    ++melody.moved;
   }
   return melody;
 }

@@ -28,7 +28,7 @@ struct FittedMelody {
   int transposed_octaves = 0;  // the whole melody's move, up when above 0
   size_t moved = 0;            // notes moved on their own
   size_t omitted = 0;          // notes left out
-  std::vector<NoteProblem> problems;
+  NoteProblems problems;
 };
 
 /// REQUIRES: range.lowest_octave <= range.highest_octave.

@@ -108,7 +108,7 @@ PortableRewrite rewrite_portable(std::string_view text, RtttlSong song, size_t n
                ",o=" + std::to_string(song.default_octave) + ",b=" + std::to_string(song.tempo);
         break;
       case PortableRule::NameLength:
-        song.name = cut_name(song.name, PORTABLE_NAME_SIZE);
+        song.name = cut_song_name(song.name, PORTABLE_NAME_SIZE);
         what = "the name cut to \"" + song.name + "\"";
         break;
       case PortableRule::TempoOver255:

@@ -2,7 +2,8 @@
 // What only the writing changes (blanks, capitals, 'h', the dot's place, the settings'
 // order, settings left out) keeps the music as it is. What the form itself forbids changes
 // it, and is said:
-//   - a name of more than 10 bytes is cut to 10;
+//   - a name of more than 10 bytes is cut to 10 or fewer, never ending in a blank or
+//     punctuation (song_text.h);
 //   - a tempo above 255 is halved, every note's duration value doubled, for as long as no
 //     note is a 32nd, which keeps every length; then a tempo that is no classic one becomes
 //     the nearest classic one, and the song plays that much faster or slower;

@@ -11,6 +11,12 @@
 namespace songpack {
 namespace {
 
+std::string seconds_text(int64_t us) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", us / 1e6);
+  return text;
+}
+
 std::string milliseconds(double ms) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f ms", ms);
@@ -50,6 +56,8 @@ struct Attempt {
   std::vector<double> errors_us;   // per note of the song that is no pause
   std::vector<NoteProblem> collisions;
   size_t shortened = 0;
+  // Of notes held longer than the longest length: the note's index and its length written.
+  std::vector<std::pair<size_t, int64_t>> shortened_notes;
   double max_error_us = 0;
   double mean_error_us = 0;
   // Where the source falls silent between notes, how far the song's silence starts from it.
@@ -132,8 +140,11 @@ Attempt make_attempt(const Context& context, int tempo, int64_t step, const Boun
                    : end_point >= 0    ? end_point - point
                                        : -1;
     double wanted = (note.end_us - note.start_us) / unit;
-    if (wanted > LONGEST_LENGTH) ++attempt.shortened;
     int64_t length = sounding_length(wanted, room);
+    if (wanted > LONGEST_LENGTH) {
+      ++attempt.shortened;
+      attempt.shortened_notes.push_back({kept[k].second, length});
+    }
     RtttlNote written = note_of_length(length);
     written.semitone = midi::semitone_of(note.pitch);
     written.octave = midi::octave_of(note.pitch);
@@ -242,16 +253,17 @@ void cut_to_limit(Attempt* attempt, const std::vector<TimedNote>& notes, size_t 
   std::string left_out =
       report->cut > 1 ? "left out with the " + std::to_string(report->cut - 1) + " notes after it"
                       : "left out";
-  report->problems.push_back({first_cut->number, first_cut->start_us, first_cut->pitch,
-                              left_out + ": a song holds at most " + std::to_string(max_notes) +
-                                  " notes and pauses here"});
+  report->problems.add(
+      {first_cut->number, first_cut->start_us, first_cut->pitch,
+       left_out + ": a song holds at most " + std::to_string(max_notes) + " notes and pauses here"},
+      "past the note limit");
 }
 
 // Waits of more than MAX_WAIT_US from one start to the next (or, kept, before the first)
 // shrink to it, and every later note moves that much earlier: no player waits an hour, and
 // no text should hold an hour of pauses.
 void shorten_long_waits(std::vector<TimedNote>* notes, bool keep_silence, int64_t* end_us,
-                        std::vector<NoteProblem>* problems) {
+                        NoteProblems* problems) {
   int64_t shift = 0;
   int64_t previous_start = keep_silence ? 0 : INT64_MIN;
   for (size_t i = 0; i < notes->size(); ++i) {
@@ -262,10 +274,11 @@ void shorten_long_waits(std::vector<TimedNote>* notes, bool keep_silence, int64_
       int64_t wait = note.start_us - previous_start;
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.1f", wait / 1e6);
-      problems->push_back({note.number, note.start_us + shift, note.pitch,
-                           std::string("starts ") + seconds + " s after " +
-                               (i ? "the note before it" : "the start") + ": the song waits " +
-                               std::to_string(MAX_WAIT_US / 1000000) + " s there"});
+      problems->add({note.number, note.start_us + shift, note.pitch,
+                     std::string("starts ") + seconds + " s after " +
+                         (i ? "the note before it" : "the start") + ": the song waits " +
+                         std::to_string(MAX_WAIT_US / 1000000) + " s there"},
+                    "after a wait shortened to a minute");
       int64_t cut = wait - MAX_WAIT_US;
       shift += cut;
       note.start_us -= cut;
@@ -286,8 +299,19 @@ void fill_report(const Attempt& attempt, const Context& context, QuantizeReport*
   report->grid_ms = attempt.step * unit / 1000;
   report->shortened = attempt.shortened;
   report->collided = attempt.collisions.size();
-  report->problems.insert(report->problems.end(), attempt.collisions.begin(),
-                          attempt.collisions.end());
+  for (const NoteProblem& collision : attempt.collisions) {
+    report->problems.add(collision, "left out on the grid point of a longer note");
+  }
+  for (const auto& [index, written] : attempt.shortened_notes) {
+    const TimedNote& note = (*context.notes)[index];
+    NoteProblem problem{note.number, note.start_us, note.pitch, ""};
+    if (report->problems.names(note.number)) {
+      problem.why = "held " + seconds_text(note.end_us - note.start_us) + ", sounds for " +
+                    seconds_text(static_cast<int64_t>(std::llround(written * unit))) +
+                    ": no note of the notation is longer than a dotted whole note";
+    }
+    report->problems.add(std::move(problem), "held longer than a dotted whole note");
+  }
   int64_t length = 0;
   int64_t source_end = context.origin_us;
   for (size_t i = 0; i < attempt.song.notes.size(); ++i) {
@@ -343,8 +367,6 @@ QuantizedSong quantize(const std::vector<TimedNote>& melody, const std::string& 
   Attempt best = best_attempt(context, options);
   cut_to_limit(&best, fitted.notes, options.max_notes, trimmed, &report);
   fill_report(best, context, &report);
-  std::stable_sort(report.problems.begin(), report.problems.end(),
-                   [](const NoteProblem& a, const NoteProblem& b) { return a.number < b.number; });
   result.song = std::move(best.song);
   result.song.name = name;
   result.song.tempo = best.tempo ? best.tempo : result.song.tempo;

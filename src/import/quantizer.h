@@ -72,7 +72,7 @@ struct QuantizeReport {
   double mean_start_error_ms = 0;
   double length_error_ms = 0;  // the song's length less the source's
   double grid_ms = 0;          // the step of the grid taken
-  std::vector<NoteProblem> problems;
+  NoteProblems problems;
 };
 
 struct QuantizedSong {

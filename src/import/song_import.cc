@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "import/abc_import.h"
+#include "import/abc_tune.h"
 #include "import/midi_import.h"
 #include "import/ring_tone_collection.h"
 #include "import/song_header.h"
@@ -39,7 +41,10 @@ std::string with_clean_name(const std::string& text, const Diagnostic& where,
 SourceImport import_collection(std::string_view file_name, std::string_view bytes,
                                const ImportOptions& options) {
   SourceImport result;
-  Collection collection = read_collection(file_name, bytes);
+  RepairOptions repair;
+  repair.portable = options.form == TextForm::Portable;
+  repair.octave_fit = options.octave_fit;
+  Collection collection = read_collection(file_name, bytes, repair);
   for (Diagnostic message : collection.messages) {
     if (options.keep_refused) message.severity = Severity::Warning;
     if (!options.keep_refused) message.text += ": skipped";
@@ -48,21 +53,29 @@ SourceImport import_collection(std::string_view file_name, std::string_view byte
   size_t limit = options.max_notes ? options.max_notes : SIZE_MAX;
   for (const CollectionLine& line : collection.songs) {
     if (!line.parsed && !options.keep_refused) continue;
+    for (const Diagnostic& join : line.joins) result.messages.push_back(join);
     Diagnostic where{Severity::Note, std::string(file_name), line.line, line.column, ""};
     ImportedSong song;
     song.line = line.line;
     song.refused = !line.parsed;
     song.origin = std::string(file_name) + ", line " + std::to_string(line.line);
-    song.text = with_clean_name(line.text, where, &result.messages);
+    for (const Repair& repair : line.repair.repairs) {
+      auto [at_line, at_column] = line.place(repair.position);
+      result.messages.push_back({repair.changes_music ? Severity::Warning : Severity::Note,
+                                 std::string(file_name), at_line, at_column, describe(repair),
+                                 repair.rule});
+    }
+    song.text =
+        with_clean_name(line.parsed ? line.repair.text : line.text, where, &result.messages);
     if (line.parsed && options.form == TextForm::Portable) {
-      RtttlSong parsed = line.parse.song;
-      parsed.name = clean_song_name(parsed.name);
-      PortableRewrite rewrite = rewrite_portable(song.text, parsed, limit);
+      RtttlParse parse = parse_rtttl(song.text);
+      PortableRewrite rewrite = rewrite_portable(song.text, parse.song, limit);
       song.text = rewrite.text;
       song.changes = rewrite.changes;
       for (const PortableChange& change : rewrite.changes) {
         where.severity = changes_music(change.rule) ? Severity::Warning : Severity::Note;
-        where.text = change.what;
+        where.text = change.what + " [" + rule_name(change.rule) + "]";
+        where.rule = rule_name(change.rule);
         result.messages.push_back(where);
       }
     }
@@ -80,6 +93,7 @@ SourceImport import_collection(std::string_view file_name, std::string_view byte
 SourceImport import_source(std::string_view file_name, std::string_view bytes,
                            const ImportOptions& options) {
   if (midi::looks_like_midi(bytes)) return import_midi(file_name, bytes, options);
+  if (looks_like_abc(file_name, bytes)) return import_abc(file_name, bytes, options);
   return import_collection(file_name, bytes, options);
 }
 

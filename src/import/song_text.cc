@@ -1,5 +1,7 @@
 #include "import/song_text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace songpack {
@@ -111,6 +113,34 @@ std::string cut_name(std::string_view name, size_t size) {
   size_t end = size;
   while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
   return std::string(name.substr(0, end));
+}
+
+std::string cut_song_name(std::string_view name, size_t size) {
+  if (name.size() <= size) return std::string(name);
+  std::string cut = cut_name(name, size);
+  while (!cut.empty() && (cut.back() == ' ' || cut.back() == '\t' ||
+                          std::ispunct(static_cast<unsigned char>(cut.back())))) {
+    cut.pop_back();
+  }
+  return cut.empty() ? "song" : cut;
+}
+
+std::string folded_name(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+std::string unique_song_name(const std::string& name, size_t size,
+                             const std::set<std::string>& taken) {
+  if (!taken.count(folded_name(name))) return name;
+  for (int n = 2;; ++n) {
+    const std::string suffix = " " + std::to_string(n);
+    std::string base = name;
+    if (name.size() <= size) base = cut_song_name(name, size - std::min(size, suffix.size()));
+    std::string candidate = base + suffix;
+    if (!taken.count(folded_name(candidate))) return candidate;
+  }
 }
 
 std::string clean_song_name(std::string_view name) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,20 @@ std::string note_text(const RtttlNote& note, int default_duration, int default_o
 
 /// `name` cut to at most `size` bytes without cutting a UTF-8 sequence in two.
 std::string cut_name(std::string_view name, size_t size);
+
+/// A song's name cut to at most `size` bytes as cut_name() cuts it, then without the blanks
+/// and ASCII punctuation a cut leaves at its end ("Castle on " is "Castle on"); "song" when
+/// nothing is left. A name that fits is as it is.
+std::string cut_song_name(std::string_view name, size_t size);
+
+/// A name for a song called `name` that none of `taken` (compared without case) has: the name
+/// itself, or it with " 2", " 3"... after it; a name of at most `size` bytes stays so, cut
+/// by cut_song_name() to make room.
+std::string unique_song_name(const std::string& name, size_t size,
+                             const std::set<std::string>& taken);
+
+/// `name` in lower case (ASCII), as unique_song_name() compares names.
+std::string folded_name(std::string_view name);
 
 /// A name from `name` that the notation and a header both carry: ':' becomes '-', a tab a
 /// blank, what a header cannot hold '_', and blanks around it go; "song" when nothing is

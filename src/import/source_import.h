@@ -32,8 +32,9 @@ struct ImportOptions {
   /// Collections: import a song the parser refuses as it is written, with its error.
   bool keep_refused = false;
 
-  /// MIDI files.
+  /// MIDI files and ABC tunes.
   VoiceSelector voice;
+  std::string abc_voice;  // an ABC tune's voice by its id or number; empty for the melody
   ChordRule chords = ChordRule::Highest;
   std::string name;                      // the song's name; empty for the file's own or its stem
   int tempo = 0;                         // the tempo to write, or 0 to choose

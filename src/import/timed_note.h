@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace songpack {
 
@@ -21,9 +23,45 @@ struct NoteProblem {
   int64_t start_us = 0;
   int pitch = 0;
   std::string why;  // lower case, no final period
+  /// Whether it changes the music the source means, rather than what a buzzer must leave
+  /// out anyway: a chord's lower notes are left out of every song, and told as notes.
+  bool warning = true;
 };
 
 /// "note 12 at 3.250 s, d3 (50): <why>".
 std::string describe(const NoteProblem& problem);
+
+/// How many problems are named; the rest are counted.
+constexpr size_t NAMED_PROBLEMS = 20;
+
+/// The notes that could not be written as the source has them: the NAMED_PROBLEMS of them
+/// with the lowest numbers named, and every one counted by its kind. Memory stays bounded
+/// however many notes a source has.
+class NoteProblems {
+ public:
+  /// Whether a problem of note `number` would be named: else the caller need not word it.
+  bool names(size_t number) const;
+  /// Counts a problem of `kind` ("moved by octaves"), and keeps `problem` if it is named.
+  void add(NoteProblem problem, const std::string& kind);
+  /// Counts a problem that is not named, without its words.
+  void count(const std::string& kind);
+  void add_all(const NoteProblems& other);
+
+  /// By number.
+  const std::vector<NoteProblem>& named() const { return named_; }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const std::map<std::string, size_t>& kinds() const { return kinds_; }
+  /// Of the problems not named, how many of each kind: "1115 more notes not written as the
+  /// source has them: 1100 left out as a chord's, 15 moved by octaves"; empty when all are.
+  std::string rest() const;
+
+ private:
+  std::vector<NoteProblem> named_;
+  std::map<std::string, size_t> kinds_;
+  std::map<std::string, size_t> named_kinds_;
+  std::vector<std::string> named_kind_of_;  // per named problem
+  size_t count_ = 0;
+};
 
 }  // namespace songpack

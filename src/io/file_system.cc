@@ -1,6 +1,7 @@
 #include "io/file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,21 @@ FileIdentity FileSystem::identify_standard_output() {
 
 FileIdentity FileSystem::identify_output(const std::string& target, const ReplaceOptions&) {
   return identify_input(target);
+}
+
+Status make_folders(FileSystem& files, const std::string& folder, std::vector<std::string>* made) {
+  const char* separators = files.backslash_separates_folders() ? "/\\" : "/";
+  for (size_t end = 0; end != std::string::npos;) {
+    end = folder.find_first_of(separators, end + 1);
+    const std::string prefix = folder.substr(0, end);
+    // The root, a doubled separator and a drive ("C:") are no folders to make.
+    if (prefix.empty() || is_path_separator(prefix.back()) || prefix.back() == ':') continue;
+    const int error = files.make_folder(prefix);
+    if (error == EEXIST) continue;
+    if (error != 0) return io_error(prefix, "cannot make", error);
+    made->push_back(prefix);
+  }
+  return Status::ok();
 }
 
 }  // namespace songpack

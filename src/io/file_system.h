@@ -177,4 +177,8 @@ Status in_place_but_not_synced(const std::string& name, int error);
 Status read_head(File& file, const std::string& path, uint64_t limit, std::string* head,
                  uint64_t* size);
 
+/// Makes `folder` and the folders it is in that are not there, as mkdir -p does; `*made`
+/// gets each one made, outermost first. Stops at the first that cannot be made.
+Status make_folders(FileSystem& files, const std::string& folder, std::vector<std::string>* made);
+
 }  // namespace songpack

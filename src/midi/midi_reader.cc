@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "midi/midi_format.h"
 #include "midi/tempo_map.h"
@@ -15,6 +16,7 @@ constexpr std::string_view RIFF = "RIFF";
 constexpr std::string_view RMID = "RMID";
 constexpr std::string_view RIFF_DATA = "data";
 constexpr size_t RIFF_HEAD_SIZE = 12;
+constexpr size_t MAX_WARNINGS = 20;
 
 uint32_t u32be(std::string_view bytes, size_t at) {
   uint32_t value = 0;
@@ -75,8 +77,14 @@ class Reader {
     return false;
   }
 
+  // The first MAX_WARNINGS are kept, the rest counted, so that a file of many tracks with
+  // one fault each says so in a few lines.
   void warn(size_t offset, std::string what) {
-    file_.warnings.push_back({offset, std::move(what)});
+    if (file_.warnings.size() < MAX_WARNINGS) {
+      file_.warnings.push_back({offset, std::move(what)});
+    } else {
+      ++warnings_left_out_;
+    }
   }
 
   bool read_file() {
@@ -184,15 +192,17 @@ class Reader {
     uint8_t running_status = 0;
     bool ended = false;
     std::array<int, CHANNELS> programs;
-    // The notes sounding, by channel and key: an index into file_.notes, or -1.
-    std::array<std::array<int64_t, 128>, CHANNELS> sounding;
   };
+
+  // The note sounding on a channel's key: an index into file_.notes, or -1. The table is
+  // the reader's, set once; each track notes the keys it struck and leaves them at -1, so
+  // that a file of many short tracks costs no more than one long one.
+  int64_t& sounding(int channel, int pitch) { return sounding_[channel * KEYS + pitch]; }
 
   bool read_track(size_t index, size_t at, size_t end) {
     TrackState state;
     state.index = index;
     state.programs.fill(-1);
-    for (auto& keys : state.sounding) keys.fill(-1);
     file_.tracks.emplace_back();
     while (at < end && !state.ended) {
       uint32_t delta = 0;
@@ -204,14 +214,15 @@ class Reader {
       warn(end, "track " + std::to_string(index + 1) + " has no end-of-track event");
     file_.tracks.back().end_tick = state.tick;
     size_t left_sounding = 0;
-    for (auto& keys : state.sounding) {
-      for (int64_t note : keys) {
-        if (note < 0) continue;
-        file_.notes[note].end_tick = state.tick;
-        file_.notes[note].ended_by_track_end = true;
-        ++left_sounding;
-      }
+    for (uint16_t key : struck_) {
+      int64_t& note = sounding_[key];
+      if (note < 0) continue;
+      file_.notes[note].end_tick = state.tick;
+      file_.notes[note].ended_by_track_end = true;
+      ++left_sounding;
+      note = -1;
     }
+    struck_.clear();
     if (left_sounding) {
       warn(end, "track " + std::to_string(index + 1) + " ends with " +
                     std::to_string(left_sounding) + " notes sounding: they end with it");
@@ -231,7 +242,7 @@ class Reader {
     }
     if (status < SYSEX) {
       state->running_status = status;
-      return read_channel_message(state, status, at, end);
+      return read_channel_message(state, status, event_at, at, end);
     }
     state->running_status = 0;
     if (status == SYSEX || status == SYSEX_ESCAPE) return skip(at, end, "a system exclusive event");
@@ -246,7 +257,8 @@ class Reader {
     return true;
   }
 
-  bool read_channel_message(TrackState* state, uint8_t status, size_t* at, size_t end) {
+  bool read_channel_message(TrackState* state, uint8_t status, size_t event_at, size_t* at,
+                            size_t end) {
     uint8_t data[2] = {0, 0};
     for (int i = 0; i < channel_data_bytes(status); ++i) {
       if (!read_byte(at, end, "a channel message", &data[i])) return false;
@@ -257,19 +269,24 @@ class Reader {
     uint8_t kind = status & 0xF0;
     if (kind == PROGRAM_CHANGE) state->programs[channel] = data[0];
     if (kind == NOTE_ON && data[1] > 0) {
+      if (file_.notes.size() >= MAX_NOTES) {
+        return fail(event_at, "the file holds more than " + std::to_string(MAX_NOTES) +
+                                  " notes, the most read: no song has so many");
+      }
       start_note(state, channel, data[0], data[1]);
     } else if (kind == NOTE_OFF || kind == NOTE_ON) {
-      int64_t& sounding = state->sounding[channel][data[0]];
-      if (sounding >= 0) file_.notes[sounding].end_tick = state->tick;
-      sounding = -1;
+      int64_t& note = sounding(channel, data[0]);
+      if (note >= 0) file_.notes[note].end_tick = state->tick;
+      note = -1;
     }
     return true;
   }
 
   void start_note(TrackState* state, int channel, int pitch, int velocity) {
-    int64_t& sounding = state->sounding[channel][pitch];
+    int64_t& sounding_note = sounding(channel, pitch);
     // Struck again before its note off: the sounding one ends here.
-    if (sounding >= 0) file_.notes[sounding].end_tick = state->tick;
+    if (sounding_note >= 0) file_.notes[sounding_note].end_tick = state->tick;
+    if (sounding_note < 0) struck_.push_back(static_cast<uint16_t>(channel * KEYS + pitch));
     Note note;
     note.track = state->index;
     note.channel = channel;
@@ -277,7 +294,7 @@ class Reader {
     note.velocity = velocity;
     note.program = state->programs[channel];
     note.start_tick = note.end_tick = state->tick;
-    sounding = static_cast<int64_t>(file_.notes.size());
+    sounding_note = static_cast<int64_t>(file_.notes.size());
     file_.notes.push_back(note);
     ++file_.tracks.back().notes;
   }
@@ -307,6 +324,10 @@ class Reader {
   }
 
   void finish() {
+    if (warnings_left_out_) {
+      file_.warnings.push_back({bytes_.size(), std::to_string(warnings_left_out_) +
+                                                   " more warnings of these kinds left out"});
+    }
     TempoMap map(file_.division, file_.tempos);
     file_.tempos = map.changes();
     std::stable_sort(
@@ -328,7 +349,11 @@ class Reader {
     });
   }
 
+  static constexpr int KEYS = 128;
   std::string_view bytes_;
+  std::vector<int64_t> sounding_ = std::vector<int64_t>(CHANNELS * KEYS, -1);
+  std::vector<uint16_t> struck_;  // the keys of sounding_ this track set
+  size_t warnings_left_out_ = 0;
   uint32_t header_size_ = 0;
   File file_;
   ReadError error_;

@@ -7,7 +7,8 @@
 // exclusive and unknown meta events, and chunks of unknown types, skipped; a file wrapped in
 // a RIFF "RMID" chunk. A note on for a key already sounding on that channel ends the sounding
 // one there; a note that its track leaves sounding ends with the track, and a warning says so.
-// A missing end of track is a warning too. Format 2 is refused.
+// A missing end of track is a warning too. Format 2 is refused, and so is a file of more than
+// MAX_NOTES notes. The format itself counts at most 65535 tracks.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,10 @@ namespace midi {
 
 /// The largest file read: far more than any song needs, little enough to hold in memory.
 constexpr size_t MAX_FILE_SIZE = 16 * 1024 * 1024;
+/// The most notes read, in all tracks together: a piano piece has some ten thousand, and a
+/// million keeps what the reading and the import hold well below half a gigabyte. A file of
+/// more is refused at the note past it, before the memory for the rest is taken.
+constexpr size_t MAX_NOTES = 1000000;
 
 struct ReadError {
   size_t offset = 0;  // the byte at fault, or where the bytes ran out

@@ -17,7 +17,10 @@ SongListUpdate::SongListUpdate(FileSystem& files, std::string folder, std::strin
 
 SongListUpdate::~SongListUpdate() {
   // Under the lock still: a run waiting on the folder finds it gone, and makes it anew.
-  if (made_folder_ && !committed_) files_.remove_folder(folder_);
+  if (committed_) return;
+  for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) {
+    files_.remove_folder(*folder);
+  }
 }
 
 Status SongListUpdate::take_turn(bool wait, bool make_folder, bool* busy) {
@@ -33,12 +36,8 @@ Status SongListUpdate::take_turn(bool wait, bool make_folder, bool* busy) {
     }
     if (error != ENOENT || folder_.empty()) return io_error(shown, "cannot lock", error);
     if (!make_folder) return Status::ok();
-    error = files_.make_folder(folder_);
-    if (error == 0) {
-      made_folder_ = true;
-    } else if (error != EEXIST) {
-      return io_error(shown, "cannot make", error);
-    }
+    Status made = make_folders(files_, folder_, &made_folders_);
+    if (!made.is_ok()) return made;
   }
   return io_error(shown, "cannot lock", ENOENT);
 }

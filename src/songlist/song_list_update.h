@@ -49,17 +49,18 @@ class SongListUpdate {
  public:
   /// The list `list_path`, whose lines name files in `folder` ("" for the working folder).
   SongListUpdate(FileSystem& files, std::string folder, std::string list_path);
-  /// Removes a folder that take_turn made, when nothing was committed into it.
+  /// Removes the folders that take_turn made, when nothing was committed into them.
   ~SongListUpdate();
   SongListUpdate(const SongListUpdate&) = delete;
   SongListUpdate& operator=(const SongListUpdate&) = delete;
 
   /// Takes the turn on the list: at once, or with `wait` once the run that has it is done.
-  /// `make_folder` makes a folder that is not there (without it, a missing folder needs no
-  /// turn). Sets `*busy` when another run has the turn and `wait` is false.
+  /// `make_folder` makes a folder that is not there, and the folders it is in, as mkdir -p
+  /// does (without it, a missing folder needs no turn). Sets `*busy` when another run has the
+  /// turn and `wait` is false.
   Status take_turn(bool wait, bool make_folder, bool* busy);
-  /// Whether take_turn made the folder.
-  bool made_folder() const { return made_folder_; }
+  /// The folders take_turn made, outermost first.
+  const std::vector<std::string>& made_folders() const { return made_folders_; }
 
   /// Reads the list into `*list` and the names in the folder into `*folder_files` (none when
   /// it is not there); `*folder_exists` tells which.
@@ -77,7 +78,7 @@ class SongListUpdate {
   std::string folder_;
   std::string list_path_;
   std::unique_ptr<FolderLock> lock_;
-  bool made_folder_ = false;
+  std::vector<std::string> made_folders_;
   bool committed_ = false;
   SongListFile list_;
 };

@@ -20,7 +20,7 @@ bool is_for_import(const IncomingFile& file) {
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   });
-  for (const char* ending : {".txt", ".rtttl", ".rtx", ".mid", ".midi"}) {
+  for (const char* ending : {".txt", ".rtttl", ".rtx", ".mid", ".midi", ".abc"}) {
     const std::string suffix = ending;
     if (lower.size() > suffix.size() &&
         lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0) {

@@ -76,10 +76,13 @@ TEST_F(ImportTest, CollectionBecomesHeadersAndListLinesInThePortableForm) {
                        "name, found the end of the text: skipped\n"))
       << imported.err;
   // What the portable form changed is said where it was changed.
-  EXPECT_TRUE(
-      contains(imported.err, "songlib: tunes.txt:8:1: note: 2 capitals written in lower case"))
+  EXPECT_TRUE(contains(imported.err,
+                       "songlib: tunes.txt:8:26: note: \"A\" written \"a\", and 1 more: a capital "
+                       "letter: many players read lower case only [capital]\n"))
       << imported.err;
-  EXPECT_TRUE(contains(imported.err, "songlib: tunes.txt:8:1: note: 1 dot moved after the octave"));
+  EXPECT_TRUE(contains(imported.err,
+                       "songlib: tunes.txt:8:28: note: \"B.6\" written \"b6.\": the dot before "
+                       "the octave"));
   EXPECT_TRUE(contains(imported.err, "songlib: tunes.txt:9:1: warning: b=300")) << imported.err;
   EXPECT_TRUE(contains(imported.err, "songlib: data/tune_one.h: note: slot 5: \"Tune One\""));
   EXPECT_TRUE(contains(imported.err, "songlib: data/!flist: note: 4 lines added; 9 songs listed"))
@@ -276,25 +279,63 @@ TEST_F(ImportTest, TheLibrarysLimitsRefuseBeforeAnythingIsWritten) {
   struct Case {
     std::vector<std::string> args;
     std::string said;
+    bool alone;  // the one line said
   } cases[] = {
+      // Too many songs: that alone, before any song's own message.
       {{"two.txt", "-o", "full"},
-       "songlib: two.txt:2: the song list would hold 97 songs: a library has 96 slots\n"},
+       "songlib: full/!flist: the song list would hold 97 songs (95 listed, 2 to add): a "
+       "library has 96 slots; nothing written\n",
+       true},
       {{"long.txt", "--as-is", "-o", "big"},
        "songlib: long.txt:1: long.h: its text would start at byte " +
            std::to_string(1536 + 15 * (long_song.size() + 1)) +
-           " of the library, past 65535, the last a slot reaches\n"},
+           " of the library, past 65535, the last a slot reaches\n",
+       false},
   };
   for (const Case& c : cases) {
     RunResult imported = import(c.args);
     EXPECT_EQ(imported.exit_status, 1);
-    EXPECT_TRUE(contains(imported.err, c.said)) << imported.err;
-    EXPECT_TRUE(contains(imported.err, "songlib: nothing written\n")) << imported.err;
+    if (c.alone) {
+      EXPECT_EQ(imported.err, c.said);
+    } else {
+      EXPECT_TRUE(contains(imported.err, c.said)) << imported.err;
+      EXPECT_TRUE(contains(imported.err, "songlib: nothing written\n")) << imported.err;
+    }
     EXPECT_EQ(snapshot(dir_), before) << c.said;
   }
+  // Ten thousand songs: one line, and nothing of the songs' own.
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += "Song " + std::to_string(i) + ":d=4,o=5,b=100:c,e,\n";
+  dir_.write("many.txt", many);
+  RunResult refused = import({"many.txt", "-o", "new"});
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.err,
+            "songlib: new/!flist: the song list would hold 10000 songs (0 listed, 10000 to add): "
+            "a library has 96 slots; nothing written\n");
   // What fits is written, up to the last slot.
   RunResult one = import({"-o", "full", "long.txt"});
   EXPECT_EQ(one.exit_status, 0) << one.err;
   EXPECT_TRUE(contains(one.err, "slot 95")) << one.err;
+}
+
+TEST_F(ImportTest, ParentFoldersAreMadeAsMkdirMakesThem) {
+  dir_.write("one.txt", "Tune:d=4,o=5,b=125:c,e\n");
+  RunResult imported = import({"one.txt", "-o", "a/b/c"});
+  EXPECT_EQ(imported.exit_status, 0) << imported.err;
+  for (const char* folder : {"a", "a/b", "a/b/c"}) {
+    EXPECT_TRUE(contains(imported.err, std::string("songlib: ") + folder + ": note: folder made\n"))
+        << imported.err;
+  }
+  EXPECT_EQ(dir_.read("a/b/c/!flist"), "tune.h\n");
+  // Where a file stands in the way, nothing is written.
+  dir_.write("file", "");
+  const auto before = snapshot(dir_);
+  RunResult blocked = import({"one.txt", "-o", "file/x"});
+  EXPECT_EQ(blocked.exit_status, 1);
+  EXPECT_TRUE(
+      contains(blocked.err, "songlib: file/x: cannot lock: Not a directory; nothing written"))
+      << blocked.err;
+  EXPECT_EQ(snapshot(dir_), before);
 }
 
 TEST_F(ImportTest, UsageErrors) {
@@ -304,7 +345,8 @@ TEST_F(ImportTest, UsageErrors) {
     std::vector<std::string> args;
     std::string said;
   } cases[] = {
-      {{}, "songlib: import: which files? give ring tone collections or MIDI files\nusage:"},
+      {{},
+       "songlib: import: which files? give ring tone collections, MIDI files or ABC tunes\nusage:"},
       {{"tunes.txt", "--channel", "17"}, "songlib: import: --channel takes 1 to 16\n"},
       {{"tunes.txt", "--track", "0"}, "songlib: import: --track takes a track's number"},
       {{"tunes.txt", "--reduce", "middle"},

@@ -248,6 +248,32 @@ TEST_F(MidiTest, NoNoteIsLeftOutUnsaid) {
   EXPECT_TRUE(contains(format2.err, "songlib: format2.mid: byte 8: format 2")) << format2.err;
 }
 
+TEST_F(MidiTest, NotesNotWrittenAreNamedTheFirstTwentyThenCounted) {
+  // Two staves of a hymn, each in chords: of the treble's 65 notes, 35 are left out.
+  RunResult imported = songlib({"import", "hymn_staves.mid", "--dry-run"});
+  ASSERT_EQ(imported.exit_status, 0) << imported.err;
+  size_t named = 0;
+  for (size_t at = 0;
+       (at = imported.err.find("songlib: hymn_staves.mid: note: note ", at)) != std::string::npos;
+       ++at) {
+    ++named;
+  }
+  EXPECT_EQ(named, 20u) << imported.err;
+  EXPECT_TRUE(contains(imported.err,
+                       "songlib: hymn_staves.mid: note: note 1 at 0.000 s, b4 (71): left out of a "
+                       "chord: note 2, d5, the highest, is kept\n"))
+      << imported.err;
+  EXPECT_TRUE(contains(imported.err,
+                       "songlib: hymn_staves.mid: note: 15 more notes not written as the source "
+                       "has them: 13 left out of chords, 2 left out under a held note\n"))
+      << imported.err;
+  // The voice taken, and why, in one line.
+  EXPECT_TRUE(contains(imported.err,
+                       "songlib: hymn_staves.mid: note: chose it as the melody: on top 100% of "
+                       "the time it sounds, the highest line,"))
+      << imported.err;
+}
+
 TEST_F(MidiTest, ExportThenImportGivesBackTheSameNotes) {
   copy_tree(EXAMPLES_DIR "/classics/data", dir_ / "data");
   ASSERT_EQ(run_tool(SONGPACK_BINARY, dir_.path()).exit_status, 0);

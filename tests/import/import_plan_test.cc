@@ -23,8 +23,13 @@ TEST(ImportPlanTest, NamesAreUniqueInTheFolderAndTheList) {
                                  song("New Tune:d=4:c"), song("new tune:d=4:e")},
                                 library);
   ASSERT_TRUE(plan.ok);
+  // Two songs of one name: the second is renamed, and so is its header.
   EXPECT_EQ(names(plan), (std::vector<std::string>{"minuet-2.h", "waltz-2.h", "gone-2.h",
-                                                   "new_tune.h", "new_tune-2.h"}));
+                                                   "new_tune.h", "new_tune_2.h"}));
+  EXPECT_EQ(plan.files[4].text, "new tune 2:d=4:e");
+  ASSERT_EQ(plan.messages.size(), 1u);
+  EXPECT_EQ(plan.messages[0].text,
+            "the name \"new tune\" is another song's of this import: this one is \"new tune 2\"");
   EXPECT_EQ(plan.list_lines, names(plan));
   EXPECT_EQ(plan.songs_listed, 7u);
   for (const PlannedFile& file : plan.files) {
@@ -34,6 +39,25 @@ TEST(ImportPlanTest, NamesAreUniqueInTheFolderAndTheList) {
   // The texts start where the packer will put them: after the listed ones.
   EXPECT_EQ(plan.files[0].text_offset, HEADER_SIZE + 41 + 31);
   EXPECT_EQ(plan.files[1].text_offset, HEADER_SIZE + 41 + 31 + 13);
+}
+
+TEST(ImportPlanTest, NamesCutToTenBytesStayUnique) {
+  // As the portable form cuts them: never ending in a blank or punctuation.
+  std::vector<std::string> texts;
+  for (const char* name : {"Castle on", "castle on", "Castle o 2", "The Hag's", "Tune", "Tune"}) {
+    texts.push_back(std::string(name) + ":d=4:c");
+  }
+  std::vector<SongToWrite> songs;
+  for (const std::string& text : texts) songs.push_back(song(text));
+  ImportPlan plan = plan_import(songs, {});
+  ASSERT_TRUE(plan.ok);
+  std::vector<std::string> got;
+  for (const PlannedFile& file : plan.files)
+    got.push_back(file.text.substr(0, file.text.find(':')));
+  EXPECT_EQ(got, (std::vector<std::string>{"Castle on", "castle o 2", "Castle o 3", "The Hag's",
+                                           "Tune", "Tune 2"}));
+  for (const std::string& name : got) EXPECT_LE(name.size(), 10u) << name;
+  EXPECT_EQ(plan.messages.size(), 3u);
 }
 
 TEST(ImportPlanTest, ReplacingKeepsTheListLine) {
@@ -148,7 +172,7 @@ TEST(ImportPlanTest, TheLibrarysLimitsBeforeAnythingIsWritten) {
   big.listed = {{"big.h", 63000}};
   std::string long_song = "long:d=4,o=5,b=100:c";
   while (long_song.size() < 2000) long_song += ",c";
-  plan = plan_import({song(long_song), song(long_song)}, big);
+  plan = plan_import({song(long_song), song("other" + long_song.substr(4))}, big);
   EXPECT_FALSE(plan.ok);
   ASSERT_EQ(plan.messages.size(), 1u);
   EXPECT_EQ(plan.messages[0].severity, Severity::Error);

@@ -72,6 +72,100 @@ def in_ticks(beats_notes, transpose=0, scale=1.0):
             for s, l, p in beats_notes]
 
 
+# A hymn in four parts, written here: G major, a quarter note a beat, (beats, pitch) for
+# each part; the alto has passing eighths, so that it has more notes than the soprano.
+SOPRANO = [74, 71, 67, 71, 72, 76, 74, 71, 69, 71, 72, 69, 67, 66, (2, 67),
+           71, 74, 72, 69, 71, 67, 69, 66, 67, 69, 71, 72, 71, 69, (2, 67)]
+ALTO = [71, 67, 62, 67, 67, (0.5, 67), (0.5, 69), 67, 67, 66, 67, (0.5, 64), (0.5, 66), 66,
+        62, 62, (2, 62), 67, (0.5, 67), (0.5, 66), 64, 66, 67, 64, (0.5, 66), (0.5, 64), 62,
+        64, 66, 67, (0.5, 67), (0.5, 66), 67, 66, (2, 62)]
+TENOR = [55, 62, 59, 62, 64, 60, 59, 62, 62, 62, 60, 62, 59, 57, (2, 59),
+         62, 59, 60, 62, 62, 59, 62, 57, 59, 62, 62, 64, 62, 60, (2, 59)]
+BASS = [43, 43, 43, 43, 48, 48, 43, 43, 50, 43, 45, 50, 43, 50, (2, 43),
+        43, 55, 45, 50, 43, 52, 50, 50, 52, 50, 55, 48, 50, 50, (2, 43)]
+
+
+def part_notes(part, transpose=0):
+    """(start tick, length in ticks, pitch) of a part of (beats, pitch) or pitch entries."""
+    notes = []
+    beat = 0.0
+    for entry in part:
+        beats, pitch = entry if isinstance(entry, tuple) else (1, entry)
+        notes.append((round(beat * TICKS), round(beats * TICKS) - 10, pitch + transpose))
+        beat += beats
+    return notes
+
+
+def chord_of(beat):
+    """The hymn's harmony at a beat, as the bass and tenor give it: a triad's three keys."""
+    bass = {start: pitch for start, _, pitch in part_notes(BASS)}
+    tick = max(start for start in bass if start <= beat * TICKS)
+    root = bass[tick] % 12
+    third = 3 if root in (4, 9, 11) else 4  # e, a and b minor in g major
+    return [root, root + third, root + 7]
+
+
+def arpeggio(low, high):
+    """Broken chords in eighths between `low` and `high`, on the hymn's harmony."""
+    notes = []
+    beats = sum(entry[0] if isinstance(entry, tuple) else 1 for entry in SOPRANO)
+    for eighth in range(int(beats * 2)):
+        keys = [p for p in range(low, high + 1) if p % 12 in [k % 12 for k in chord_of(eighth / 2)]]
+        pattern = [0, 1, 2, 1]
+        notes.append((eighth * TICKS // 2, TICKS // 2 - 10, keys[pattern[eighth % 4]]))
+    return notes
+
+
+def hymns(folder):
+    parts = (("Soprano", SOPRANO), ("Alto", ALTO), ("Tenor", TENOR), ("Bass", BASS))
+    tempo = tempo_track([(0, 96)], title="Hymn")
+    # Four tracks named for the parts, on an organ.
+    save(folder, "hymn_named", [tempo] + [melody_track(name, part_notes(part), channel=i,
+                                                        program=19)
+                                          for i, (name, part) in enumerate(parts)])
+    # The same with no names, on a piano.
+    save(folder, "hymn_unnamed", [tempo] + [melody_track("", part_notes(part), channel=i,
+                                                          program=0)
+                                            for i, (name, part) in enumerate(parts)])
+    # One track of four channels, as a format 0 file.
+    track = mido.MidiTrack()
+    track.append(mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(96), time=0))
+    events = []
+    for channel, (_, part) in enumerate(parts):
+        for start, length, pitch in part_notes(part):
+            events.append((start, 1, channel, pitch))
+            events.append((start + length, 0, channel, pitch))
+    now = 0
+    for tick, on, channel, pitch in sorted(events):
+        kind = "note_on" if on else "note_off"
+        track.append(mido.Message(kind, channel=channel, note=pitch, velocity=80, time=tick - now))
+        now = tick
+    track.append(mido.MetaMessage("end_of_track", time=0))
+    save(folder, "hymn_channels", [track], file_type=0)
+    # Two staves as two tracks of chords: soprano and alto on one, tenor and bass on the other.
+    save(folder, "hymn_staves", [tempo,
+                                 melody_track("Treble", part_notes(SOPRANO) + part_notes(ALTO)),
+                                 melody_track("Bass staff", part_notes(TENOR) + part_notes(BASS),
+                                              channel=1)])
+    # The choir in four tracks and a piano's broken chords above them, named, then with only
+    # the programs to tell them apart.
+    choir = [melody_track("Choir " + name, part_notes(part), channel=i, program=52)
+             for i, (name, part) in enumerate(parts)]
+    save(folder, "choir_and_piano", [tempo] + choir +
+         [melody_track("Piano accompaniment", arpeggio(74, 91), channel=4, program=0)])
+    choir = [melody_track("", part_notes(part), channel=i, program=52)
+             for i, (_, part) in enumerate(parts)]
+    save(folder, "choir_and_piano_programs", [tempo] + choir +
+         [melody_track("", arpeggio(74, 91), channel=4, program=0)])
+    # A piano piece: the melody in the right hand, broken chords below in the left.
+    save(folder, "piano_hands", [tempo_track([(0, 96)], title="Piano"),
+                                 melody_track("Right hand", part_notes(SOPRANO), program=0),
+                                 melody_track("Left hand", arpeggio(43, 62), channel=1, program=0)])
+    # The same in one voice: the melody on top of the broken chords.
+    save(folder, "piano_one_voice", [tempo_track([(0, 96)], title="Piano"),
+                                     melody_track("Piano", part_notes(SOPRANO) + arpeggio(43, 62))])
+
+
 def main(folder):
     rng = random.Random(12)
     # Tempo changes: 125 beats a minute, 90 from the fifth beat on, 160 from the ninth.
@@ -120,6 +214,7 @@ def main(folder):
     save(folder, "played", [tempo_track([(0, 120)]), melody_track("Played", played)])
     # Low: a bass clef melody two octaves down, which the notation's octaves cannot hold.
     save(folder, "low", [tempo_track([(0, 100)]), melody_track("Cello", in_ticks(TUNE, transpose=-24))])
+    hymns(folder)
     # Format 2 is refused.
     save(folder, "format2", [melody_track("A", in_ticks(TUNE[:3])), melody_track("B", in_ticks(TUNE[:3]))],
          file_type=2)

@@ -128,6 +128,47 @@ TEST_F(MidoImportTest, TheMelodyOfABandAndTheTopOfChords) {
   EXPECT_TRUE(says(chords, "14 notes of chords left out"));
 }
 
+// The notes of a song, without its name: what two imports of one melody share.
+std::string notes_of(const std::string& text) { return text.substr(text.find(':')); }
+
+TEST_F(MidoImportTest, TheMelodyOfHymnsAndOfPianoPieces) {
+  // Each file holds the hymn's soprano as its melody, in another setting.
+  const std::string soprano = notes_of(import("hymn_named").songs.at(0).text);
+  struct Case {
+    const char* name;
+    size_t track;
+    int channel;
+    const char* why;  // in the reason given
+  } cases[] = {
+      {"hymn_named", 2, 1, "a melody's name"},
+      {"hymn_unnamed", 2, 1, "the highest line"},
+      {"hymn_channels", 1, 1, "the highest line"},
+      {"hymn_staves", 2, 1, "the highest line"},
+      {"choir_and_piano", 2, 1, "higher than 75% of the others"},
+      {"choir_and_piano_programs", 2, 1, "a melody's program"},
+      {"piano_hands", 2, 1, "the highest line"},
+      {"piano_one_voice", 2, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SourceImport result = import(c.name);
+    ASSERT_EQ(result.songs.size(), 1u) << c.name;
+    EXPECT_EQ(result.voice->track, c.track) << c.name;
+    EXPECT_EQ(result.voice->channel, c.channel) << c.name;
+    EXPECT_EQ(notes_of(result.songs[0].text), soprano) << c.name;
+    EXPECT_TRUE(says(result, c.why)) << c.name;
+  }
+  // The reason is one line, and names the voice that came next.
+  EXPECT_TRUE(says(import("hymn_unnamed"), "(score 12.3; next track 3, channel 2, 8.1)"));
+  // Of chords, the top line; every note left out is named.
+  SourceImport staves = import("hymn_staves");
+  EXPECT_TRUE(says(staves,
+                   "note 1 at 0.000 s, b4 (71): left out of a chord: note 2, d5, the "
+                   "highest, is kept"));
+  EXPECT_TRUE(says(staves,
+                   "15 more notes not written as the source has them: 13 left out of "
+                   "chords, 2 left out under a held note"));
+}
+
 TEST_F(MidoImportTest, TempoChangesTripletsAndPlayedTiming) {
   for (const char* name : {"tempo_changes", "triplets", "played"}) {
     for (const ImportOptions& options : {ImportOptions{}, as_written()}) {

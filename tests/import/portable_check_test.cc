@@ -160,6 +160,20 @@ TEST(SongTextTest, SizeAndDefaults) {
   EXPECT_EQ(nearest_classic_tempo(900), 250);
   EXPECT_EQ(nearest_classic_tempo(900, 900), 900);
   EXPECT_EQ(cut_name("abcdefghi\xC3\xA9", 10), "abcdefghi");
+  // A song's name cut ends in no blank or punctuation, so that the check passes it.
+  struct Case {
+    const char* name;
+    const char* cut;
+  } cases[] = {{"Castle on the Hill", "Castle on"},
+               {"The Hag's Favourite", "The Hag's"},
+               {"Jig, Reel, Air", "Jig, Reel"},
+               {"abcdefghi\xC3\xA9t\xC3\xA9", "abcdefghi"},
+               {"!!!!!!!!!!!!", "song"},
+               {"Hey Jude!!", "Hey Jude!!"}};
+  for (const Case& c : cases) EXPECT_EQ(cut_song_name(c.name, 10), c.cut) << c.name;
+  PortableRewrite rewrite = rewrite_portable("The Hag's Favourite:d=4,o=5,b=100:c");
+  EXPECT_EQ(rewrite.text, "The Hag's:d=4,o=5,b=100:c");
+  EXPECT_TRUE(check_portable(rewrite.text).notes.empty());
 }
 
 }  // namespace

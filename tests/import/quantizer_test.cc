@@ -112,10 +112,10 @@ TEST(QuantizerTest, NotesOnOnePointOfTheGridAreToldNotDropped) {
   QuantizedSong song = quantize(notes, "grace", options);
   EXPECT_EQ(song.report.collided, 1u);
   ASSERT_EQ(song.report.problems.size(), 1u);
-  EXPECT_EQ(song.report.problems[0].number, 2u);
-  EXPECT_EQ(song.report.problems[0].pitch, 74);
-  EXPECT_NE(song.report.problems[0].why.find("note 3"), std::string::npos);
-  EXPECT_EQ(describe(song.report.problems[0]).substr(0, 26), "note 2 at 0.500 s, d5 (74)");
+  EXPECT_EQ(song.report.problems.named()[0].number, 2u);
+  EXPECT_EQ(song.report.problems.named()[0].pitch, 74);
+  EXPECT_NE(song.report.problems.named()[0].why.find("note 3"), std::string::npos);
+  EXPECT_EQ(describe(song.report.problems.named()[0]).substr(0, 26), "note 2 at 0.500 s, d5 (74)");
   // Free to choose, the tempo keeps every note.
   EXPECT_EQ(quantize(notes, "grace", {}).report.collided, 0u);
 }
@@ -129,8 +129,8 @@ TEST(QuantizerTest, TheNoteLimitEndsTheSongAndSaysWhere) {
   EXPECT_EQ(song.song.notes.size(), 255u);
   EXPECT_EQ(song.report.cut, 45u);
   ASSERT_EQ(song.report.problems.size(), 1u);
-  EXPECT_EQ(song.report.problems[0].number, 256u);
-  EXPECT_NE(song.report.problems[0].why.find("the 44 notes after it"), std::string::npos);
+  EXPECT_EQ(song.report.problems.named()[0].number, 256u);
+  EXPECT_NE(song.report.problems.named()[0].why.find("the 44 notes after it"), std::string::npos);
 }
 
 TEST(QuantizerTest, OctavesOutsideMoveOrAreLeftOutAndTold) {
@@ -145,13 +145,13 @@ TEST(QuantizerTest, OctavesOutsideMoveOrAreLeftOutAndTold) {
   song = quantize(melody(wide, 125), "wide", {});
   EXPECT_EQ(song.report.moved, 2u);
   ASSERT_EQ(song.report.problems.size(), 2u);
-  EXPECT_NE(song.report.problems[0].why.find("moved up"), std::string::npos);
+  EXPECT_NE(song.report.problems.named()[0].why.find("moved up"), std::string::npos);
   QuantizeOptions omit;
   omit.octave_fit = OctaveFit::Omit;
   song = quantize(melody(wide, 125), "wide", omit);
   EXPECT_EQ(song.report.omitted, 2u);
   EXPECT_EQ(song.report.notes_out, 2u);
-  EXPECT_NE(song.report.problems[0].why.find("left out"), std::string::npos);
+  EXPECT_NE(song.report.problems.named()[0].why.find("left out"), std::string::npos);
 }
 
 TEST(QuantizerTest, AnHoursWaitShrinksToAMinute) {
@@ -160,9 +160,9 @@ TEST(QuantizerTest, AnHoursWaitShrinksToAMinute) {
       {0, 480000, 72, 1}, {hour, hour + 480000, 74, 2}, {hour + 480000, hour + 960000, 76, 3}};
   QuantizedSong song = quantize(notes, "wait", {});
   ASSERT_EQ(song.report.problems.size(), 1u);
-  EXPECT_EQ(song.report.problems[0].number, 2u);
-  EXPECT_EQ(song.report.problems[0].start_us, hour);
-  EXPECT_NE(song.report.problems[0].why.find("3600.0 s after the note before it"),
+  EXPECT_EQ(song.report.problems.named()[0].number, 2u);
+  EXPECT_EQ(song.report.problems.named()[0].start_us, hour);
+  EXPECT_NE(song.report.problems.named()[0].why.find("3600.0 s after the note before it"),
             std::string::npos);
   double seconds = 0;
   for (const RtttlNote& note : song.song.notes) seconds += note_seconds(note, song.song.tempo);

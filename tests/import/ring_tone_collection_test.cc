@@ -20,8 +20,10 @@ TEST(RingToneCollectionTest, LinesAndTheirFate) {
       {"  // indented", Case::Comment, 0},
       {"", Case::Blank, 0},
       {" \t ", Case::Blank, 0},
-      {"tune:d=4,o=5,b=100:c,e,64g", Case::Refused, 24},
-      {"  x:d=3:c", Case::Refused, 7},
+      {"tune:d=4,o=5,b=100:c,e,64g", Case::Song, 1},  // repaired: a 32nd
+      {"  x:d=3:c", Case::Song, 3},
+      {"tune:d=4,o=5,b=100:c,e,x", Case::Refused, 24},
+      {"  y:d=4,d=8:c", Case::Refused, 9},
       {"just some words", Case::Refused, 16},
       {"/ not a comment", Case::Refused, 16},
   };
@@ -87,7 +89,32 @@ TEST(RingToneCollectionTest, OneSongIsACollectionOfOne) {
   Collection collection = read_collection("one.rtttl", "Haunt House:d=4,o=5,b=108:2a4,2e");
   ASSERT_EQ(collection.songs.size(), 1u);
   EXPECT_TRUE(collection.songs[0].parsed);
-  EXPECT_EQ(collection.songs[0].parse.song.name, "Haunt House");
+  EXPECT_EQ(collection.songs[0].repair.text, "Haunt House:d=4,o=5,b=108:2a4,2e");
+}
+
+TEST(RingToneCollectionTest, ASongBrokenOverLinesIsOne) {
+  Collection collection = read_collection("tunes.txt",
+                                          "First:d=4,o=5,b=100:c,e,\n"
+                                          "  g,a\n"
+                                          "b,2c6\n"
+                                          "Second:d=8,o=6,b=125\n"
+                                          "c,d\n"
+                                          "just words\n");
+  ASSERT_EQ(collection.songs.size(), 3u);
+  const CollectionLine& first = collection.songs[0];
+  EXPECT_EQ(first.text, "First:d=4,o=5,b=100:c,e,g,a,b,2c6");
+  ASSERT_EQ(first.joins.size(), 2u);
+  EXPECT_EQ(format_diagnostic(first.joins[0]),
+            "tunes.txt:2:3: note: the song of line 1 goes on here: its lines joined [song-joined]");
+  EXPECT_EQ(format_diagnostic(first.joins[1]),
+            "tunes.txt:3:1: note: the song of line 1 goes on here: its lines joined with a ',' "
+            "[song-joined]");
+  // A byte of a joined line is placed on its own line.
+  EXPECT_EQ(first.place(first.text.find("2c6")), std::make_pair(size_t{3}, size_t{3}));
+  EXPECT_EQ(first.place(first.text.find("a,")), std::make_pair(size_t{2}, size_t{5}));
+  EXPECT_EQ(collection.songs[1].text, "Second:d=8,o=6,b=125:c,d");
+  EXPECT_TRUE(collection.songs[1].parsed);
+  EXPECT_FALSE(collection.songs[2].parsed);
 }
 
 }  // namespace

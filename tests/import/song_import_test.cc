@@ -18,7 +18,8 @@ const char COLLECTION[] =
     "# my tunes\n"
     "Tune One:D=4,O=5,B=100:C,E.6,h\n"
     "\n"
-    "bad:d=4,o=5,b=100:c,64e\n"
+    "short:d=4,o=5,b=100:c,64e\n"
+    "bad:d=4,o=5,b=100:c,x\n"
     "say \"hi\":d=8,o=6,b=125:c,d\n"
     "; the end\n";
 
@@ -37,23 +38,26 @@ std::vector<std::string> formatted(const std::vector<Diagnostic>& messages) {
 TEST(SongImportTest, ACollectionInThePortableForm) {
   SourceImport source = import_source("tunes.txt", COLLECTION);
   EXPECT_FALSE(source.midi);
-  EXPECT_EQ(texts(source), (std::vector<std::string>{"Tune One:d=4,o=5,b=100:c,e6.,b",
-                                                     "say _hi_:d=8,o=6,b=125:c,d"}));
+  EXPECT_EQ(texts(source),
+            (std::vector<std::string>{"Tune One:d=4,o=5,b=100:c,e6.,b", "short:d=4,o=5,b=100:c,32e",
+                                      "say _hi_:d=8,o=6,b=125:c,d"}));
   EXPECT_EQ(source.songs[0].origin, "tunes.txt, line 2");
   EXPECT_EQ(source.songs[0].line, 2u);
-  std::vector<std::string> lines = formatted(source.messages);
-  ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[0],
-            "tunes.txt:4:21: not in ring tone notation: expected a note, or a "
-            "duration of 1, 2, 4, 8, 16 or 32 before it, found '6': skipped");
-  // What the form changed, each at the line's first byte.
-  EXPECT_EQ(lines[1], "tunes.txt:2:1: note: 5 capitals written in lower case");
-  EXPECT_NE(lines[2].find("dot moved after the octave"), std::string::npos) << lines[2];
-  EXPECT_NE(lines[3].find("written as 'b'"), std::string::npos) << lines[3];
-  EXPECT_EQ(lines[4],
-            "tunes.txt:5:1: warning: the name \"say \"hi\"\" became \"say _hi_\": a "
-            "header carries it so");
-  EXPECT_FALSE(has_error(source.messages) && source.songs.empty());
+  // The refusal, then each repair where it was made, with the text before and after.
+  EXPECT_EQ(formatted(source.messages),
+            (std::vector<std::string>{
+                "tunes.txt:5:21: not in ring tone notation: expected a note: a to g, h, or p for "
+                "a pause, found 'x': skipped",
+                "tunes.txt:2:10: note: \"D=4\" written \"d=4\", and 4 more: a capital letter: "
+                "many players read lower case only [capital]",
+                "tunes.txt:2:26: note: \"E.6\" written \"e6.\": the dot before the octave: the "
+                "notation's grammar has it after (\"c6.\") [dot-before-octave]",
+                "tunes.txt:2:30: note: \"h\" written \"b\": 'h' for b: written 'b' [letter-h]",
+                "tunes.txt:4:23: warning: \"64e\" written \"32e\": a duration of 64 is none the "
+                "notation has: the nearest length, 38 ms longer [duration-outside]",
+                "tunes.txt:6:1: warning: the name \"say \"hi\"\" became \"say _hi_\": a header "
+                "carries it so"}));
+  EXPECT_EQ(source.messages[1].rule, "capital");
 }
 
 TEST(SongImportTest, ACollectionAsWrittenAndRefusedSongsKept) {
@@ -61,10 +65,11 @@ TEST(SongImportTest, ACollectionAsWrittenAndRefusedSongsKept) {
   options.form = TextForm::AsWritten;
   options.keep_refused = true;
   SourceImport source = import_source("tunes.txt", COLLECTION, options);
+  // As written, but for what the parser refuses.
   EXPECT_EQ(texts(source),
-            (std::vector<std::string>{"Tune One:D=4,O=5,B=100:C,E.6,h", "bad:d=4,o=5,b=100:c,64e",
-                                      "say _hi_:d=8,o=6,b=125:c,d"}));
-  EXPECT_TRUE(source.songs[1].refused);
+            (std::vector<std::string>{"Tune One:D=4,O=5,B=100:C,E.6,h", "short:d=4,o=5,b=100:c,32e",
+                                      "bad:d=4,o=5,b=100:c,x", "say _hi_:d=8,o=6,b=125:c,d"}));
+  EXPECT_TRUE(source.songs[2].refused);
   EXPECT_FALSE(has_error(source.messages));
   EXPECT_EQ(import_source("empty.txt", "# nothing\n").messages.back().text, "no song in the file");
 }

@@ -191,6 +191,46 @@ TEST(MidiReaderTest, RefusalsNameTheByte) {
   }
 }
 
+// Notes struck one after the other, each ending the one before: `tracks` tracks of `notes`
+// notes each, on keys that repeat.
+std::string many_notes(size_t tracks, size_t notes) {
+  std::vector<std::string> chunks;
+  for (size_t t = 0; t < tracks; ++t) {
+    TrackWriter track;
+    for (size_t n = 0; n < notes; ++n) track.note_on(n ? 1 : 0, 0, 60 + n % 12, 90);
+    track.end_of_track(0);
+    chunks.push_back(track.chunk());
+  }
+  return file_bytes(1, 480, chunks);
+}
+
+TEST(MidiReaderTest, AMillionNotesAreReadAndOneMoreIsRefusedWhereItStands) {
+  ReadResult read = read_midi(many_notes(2, MAX_NOTES / 2));
+  ASSERT_TRUE(read.ok) << read.error.what;
+  EXPECT_EQ(read.file.notes.size(), MAX_NOTES);
+  std::string bytes = many_notes(1, MAX_NOTES + 1);
+  read = read_midi(bytes);
+  ASSERT_FALSE(read.ok);
+  EXPECT_EQ(read.error.what,
+            "the file holds more than 1000000 notes, the most read: no song "
+            "has so many");
+  // The last note's two data bytes, after its delta time, before the end of the track.
+  EXPECT_EQ(read.error.offset, bytes.size() - 4 - 2);
+}
+
+TEST(MidiReaderTest, WarningsOfManyTracksAreCounted) {
+  // Every track leaves its note sounding: 30 tracks, 30 warnings, of which 20 are kept.
+  ReadResult read = read_midi(many_notes(30, 1));
+  ASSERT_TRUE(read.ok);
+  ASSERT_EQ(read.file.warnings.size(), 21u);
+  EXPECT_NE(read.file.warnings[0].what.find("track 1 ends with 1 notes sounding"),
+            std::string::npos)
+      << read.file.warnings[0].what;
+  EXPECT_EQ(read.file.warnings.back().what, "10 more warnings of these kinds left out");
+  EXPECT_EQ(read.file.tracks.size(), 30u);
+  for (const Note& note : read.file.notes) EXPECT_TRUE(note.ended_by_track_end);
+}
+
 TEST(MidiReaderTest, TruncatedAtEveryLengthFailsInsideTheBytes) {
   std::string bytes = tempo_change_file();
   for (size_t size = 0; size < bytes.size(); ++size) {

@@ -42,7 +42,7 @@ TEST(SongListUpdateTest, AFolderMadeForTheTurnGoesWhenNothingIsCommitted) {
     SongListUpdate update(files, "songs", "songs/!flist");
     bool busy = false;
     ASSERT_TRUE(update.take_turn(false, true, &busy).is_ok());
-    EXPECT_TRUE(update.made_folder());
+    EXPECT_FALSE(update.made_folders().empty());
   }
   EXPECT_EQ(files.steps_, (Steps{"make songs", "lock songs", "remove songs", "unlock songs"}));
   // A dry run makes no folder, and needs no turn where there is none.
@@ -50,7 +50,7 @@ TEST(SongListUpdateTest, AFolderMadeForTheTurnGoesWhenNothingIsCommitted) {
   SongListUpdate update(files, "songs", "songs/!flist");
   bool busy = false;
   ASSERT_TRUE(update.take_turn(false, false, &busy).is_ok());
-  EXPECT_FALSE(update.made_folder());
+  EXPECT_TRUE(update.made_folders().empty());
   EXPECT_TRUE(files.steps_.empty());
 }
 

@@ -363,7 +363,7 @@ class PageTest(unittest.TestCase):
         # What the import changed, beside the slot it is about.
         beside, _ = self.page_messages()
         self.assertIn("songlib: tones.txt:1:1: warning: b=120 became b=125: the song plays 4% "
-                      "faster", beside[0][1])
+                      "faster [tempo-not-classic]", beside[0][1])
         library = self.downloaded("#download-library", "songlib.dat")
         (self.work / "songlib.dat").write_bytes(library)
         portable = ["Tune One:d=4,o=5,b=125:c,e,g", "tune two:d=8,o=6,b=90:c,p,2e",

@@ -72,7 +72,7 @@ TEST(SongIntakeTest, RingTonesAreImportedWithWhatTheImportSaidBesideTheirSlots) 
       "blanks: d=4 , o=5 , b=100 : a , b\n";
   IntakeReport report = take_in(session.workspace(), {{"tones.rtttl", tones}}, IntakeKind::Any);
   EXPECT_EQ(session.workspace().list_lines(),
-            (std::vector<std::string>{"tune_one.h", "tune_one-2.h", "blanks.h"}));
+            (std::vector<std::string>{"tune_one.h", "tune_one_2.h", "blanks.h"}));
   ASSERT_EQ(report.messages.size(), 2u);
   EXPECT_TRUE(report.messages[0].problem);
   EXPECT_EQ(intake_text(report.messages[0])
@@ -88,19 +88,38 @@ TEST(SongIntakeTest, RingTonesAreImportedWithWhatTheImportSaidBesideTheirSlots) 
   ASSERT_EQ(state.slots.size(), 3u);
   // In the portable form, which the check has no note about.
   EXPECT_EQ(state.slots[0].text, "Tune One:d=4,o=5,b=125:c,e,g");
-  EXPECT_EQ(state.slots[1].text, "tune one:d=8,o=6,b=90:c,p,2e");
+  EXPECT_EQ(state.slots[1].text, "tune one 2:d=8,o=6,b=90:c,p,2e");
   EXPECT_EQ(state.slots[2].text, "blanks:d=4,o=5,b=100:a,b");
   for (const SlotState& slot : state.slots) {
     EXPECT_TRUE(slot.build_messages.empty());
     EXPECT_TRUE(slot.check_messages.empty()) << shown_text(slot.check_messages[0]);
   }
-  EXPECT_EQ(
-      texts(state.slots[0].import_messages),
-      (std::vector<std::string>{
-          "songlib: tones.rtttl:1:1: warning: b=120 became b=125: the song plays 4% faster"}));
-  EXPECT_TRUE(state.slots[1].import_messages.empty());
+  EXPECT_EQ(texts(state.slots[0].import_messages),
+            (std::vector<std::string>{
+                "songlib: tones.rtttl:1:1: warning: b=120 became b=125: the song plays 4% faster "
+                "[tempo-not-classic]"}));
+  EXPECT_EQ(texts(state.slots[1].import_messages),
+            (std::vector<std::string>{
+                "songlib: tones.rtttl:2: warning: the name \"tune one\" is another song's of this "
+                "import: this one is \"tune one 2\""}));
   EXPECT_EQ(texts(state.slots[2].import_messages),
-            (std::vector<std::string>{"songlib: tones.rtttl:4:1: note: 9 blanks left out"}));
+            (std::vector<std::string>{"songlib: tones.rtttl:4:8: note: \" d=4 \" written "
+                                      "\"d=4\", and 4 more: a blank: some players stop at it "
+                                      "[blank]"}));
+}
+
+TEST(SongIntakeTest, AnAbcFileGivesASongATune) {
+  WebSession session;
+  IntakeReport report = take_in(session.workspace(),
+                                {{"tunes.abc",
+                                  "X:1\nT:Up\nL:1/4\nQ:1/4=125\nK:C\nC D E F|\n\n"
+                                  "X:2\nT:Down\nL:1/4\nQ:1/4=125\nK:C\nF E D C|\n"}},
+                                IntakeKind::Any);
+  EXPECT_EQ(session.workspace().list_lines(), (std::vector<std::string>{"up.h", "down.h"}));
+  EXPECT_EQ(report.songs_listed, 2u);
+  const SessionState& state = session.refresh();
+  ASSERT_EQ(state.slots.size(), 2u);
+  EXPECT_EQ(state.slots[0].text, "Up:d=4,o=4,b=125:c,d,e,f");
 }
 
 TEST(SongIntakeTest, ATextFileIsRingTonesUnlessHeadersAreAskedFor) {

@@ -1,0 +1,109 @@
+#include "import/abc_import.h"
+
+#include <algorithm>
+
+#include "import/abc_tune.h"
+#include "import/midi_import.h"
+#include "io/status.h"
+#include "midi/midi_file.h"
+
+namespace songpack {
+namespace {
+
+// The tune's voices as the tracks of a MIDI file, one channel each, so that the import of
+// notes (midi_import.h) reads them as it reads a MIDI file's.
+midi::File as_midi(const AbcTune& tune) {
+  midi::File file;
+  file.format = 1;
+  for (size_t v = 0; v < tune.voices.size(); ++v) {
+    const AbcVoice& voice = tune.voices[v];
+    midi::Track track;
+    track.name = voice.name;
+    track.notes = voice.notes.size();
+    track.end_us = voice.end_us;
+    track.end_tick = static_cast<uint64_t>(voice.end_us);
+    file.tracks.push_back(track);
+    for (const AbcNote& note : voice.notes) {
+      midi::Note out;
+      out.track = v;
+      out.pitch = std::clamp(note.pitch, 0, 127);
+      out.start_us = note.start_us;
+      out.end_us = note.end_us;
+      out.start_tick = static_cast<uint64_t>(note.start_us);
+      out.end_tick = static_cast<uint64_t>(note.end_us);
+      file.notes.push_back(out);
+    }
+    file.end_us = std::max(file.end_us, voice.end_us);
+  }
+  file.end_tick = static_cast<uint64_t>(file.end_us);
+  std::stable_sort(file.notes.begin(), file.notes.end(),
+                   [](const midi::Note& a, const midi::Note& b) {
+                     if (a.start_us != b.start_us) return a.start_us < b.start_us;
+                     if (a.track != b.track) return a.track < b.track;
+                     return a.pitch < b.pitch;
+                   });
+  return file;
+}
+
+std::string file_stem_of(std::string_view file_name) {
+  size_t slash = file_name.find_last_of("/\\");
+  if (slash != std::string_view::npos) file_name.remove_prefix(slash + 1);
+  size_t dot = file_name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) file_name = file_name.substr(0, dot);
+  return std::string(file_name);
+}
+
+}  // namespace
+
+SourceImport import_abc(std::string_view file_name, std::string_view bytes,
+                        const ImportOptions& options) {
+  SourceImport result;
+  const std::string file(file_name);
+  std::vector<AbcTune> tunes = read_abc(file_name, bytes);
+  if (tunes.empty()) {
+    result.messages.push_back({Severity::Error, file, 0, 0,
+                               "no tune in the file: a tune starts "
+                               "with an X: line"});
+    return result;
+  }
+  for (const AbcTune& tune : tunes) {
+    for (const Diagnostic& message : tune.messages) result.messages.push_back(message);
+    if (!tune.ok) {
+      result.messages.push_back(tune.error);
+      continue;
+    }
+    NoteSource source;
+    source.title = !tune.title.empty() ? tune.title
+                   : tunes.size() > 1  ? file_stem_of(file_name) + " " + tune.number
+                                       : file_stem_of(file_name);
+    source.tempos = tune.tempos;
+    source.line = tune.line;
+    source.origin = ", tune " + tune.number;
+    for (const AbcVoice& voice : tune.voices) source.labels.push_back("voice " + voice.id);
+    ImportOptions tune_options = options;
+    if (!options.abc_voice.empty()) {
+      // By its id, or by its number in the tune, from 1.
+      size_t chosen = 0;
+      for (size_t v = 0; v < tune.voices.size() && !chosen; ++v) {
+        if (tune.voices[v].id == options.abc_voice) chosen = v + 1;
+      }
+      if (!chosen && options.abc_voice.find_first_not_of("0123456789") == std::string::npos) {
+        size_t number = std::stoul(options.abc_voice.substr(0, 6));
+        if (number >= 1 && number <= tune.voices.size()) chosen = number;
+      }
+      if (!chosen) {
+        std::string ids;
+        for (const AbcVoice& voice : tune.voices) ids += (ids.empty() ? "" : ", ") + voice.id;
+        result.messages.push_back({Severity::Error, file, tune.line, 0,
+                                   "tune " + tune.number + " has no voice " +
+                                       printable(options.abc_voice) + ": its voices are " + ids});
+        continue;
+      }
+      tune_options.voice = {VoiceKind::Track, chosen, 0};
+    }
+    import_notes(file_name, as_midi(tune), tune_options, source, &result);
+  }
+  return result;
+}
+
+}  // namespace songpack
