@@ -6,7 +6,6 @@
 #include "midi/midi_reader.h"
 #include "pack/build_options.h"
 #include "web/imported_songs.h"
-#include "web/midi_note_count.h"
 
 namespace songpack {
 namespace {
@@ -89,16 +88,8 @@ void take_header(Workspace& workspace, const IncomingFile& file, IntakeReport* r
 }
 
 void take_import(Workspace& workspace, const IncomingFile& file, IntakeReport* report) {
-  if (midi::looks_like_midi(file.bytes)) {
-    const size_t notes = count_midi_notes(file.bytes);
-    if (notes > PAGE_MIDI_NOTE_LIMIT) {
-      report->messages.push_back(
-          {file.path + ": left out: " + std::to_string(notes) + " notes, more than the " +
-               std::to_string(PAGE_MIDI_NOTE_LIMIT) + " the page reads of a MIDI file",
-           true});
-      return;
-    }
-  }
+  // A MIDI file of more notes than any song is refused by the reader itself, at the first
+  // note past midi::MAX_NOTES, before memory for the rest is taken.
   size_t listed = 0;
   std::vector<IntakeMessage> said = import_into(workspace, file, &listed);
   report->messages.insert(report->messages.end(), said.begin(), said.end());

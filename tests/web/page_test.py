@@ -444,8 +444,10 @@ class PageTest(unittest.TestCase):
         print("\nhuge.mid: told after %.1f s" % (time.monotonic() - started), file=sys.stderr)
         self.wait_for_engine()
         lines = self.intake_lines()
-        self.assertEqual(len(lines), 1, lines)
-        self.assertEqual(lines[0][1], "error", lines)
+        # The reader's refusal, then what was listed of the file: nothing.
+        self.assertEqual(len(lines), 2, lines)
+        self.assertIn("more than 1000000 notes", lines[0][0])
+        self.assertEqual([kind for _, kind in lines], ["error", "error"], lines)
         self.assertEqual(self.slots_shown(), before)
         self.check_the_next_file_comes_in_alone(before)
 

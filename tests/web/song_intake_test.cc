@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "midi/midi_reader.h"
+#include "midi/midi_writer.h"
 #include "web/web_session.h"
 
 namespace songpack {
@@ -132,6 +134,28 @@ TEST(SongIntakeTest, ATextFileIsRingTonesUnlessHeadersAreAskedFor) {
   EXPECT_NE(workspace.files().find("data/x.h")->find("\"x:d=4,o=6,b=63:\"\n\"c\";"),
             std::string::npos)
       << *workspace.files().find("data/x.h");
+}
+
+// A MIDI file of more notes than any song is refused by the reader at the first note past
+// its cap, and nothing of it is taken in.
+TEST(SongIntakeTest, AMidiFileOfMoreNotesThanTheReaderTakesIsLeftOut) {
+  midi::TrackWriter track;
+  for (size_t i = 0; i <= midi::MAX_NOTES; ++i) track.note_on(1, 0, 36 + i % 64, 64);
+  track.end_of_track(0);
+  const std::string huge = midi::file_bytes(0, 480, {track.chunk()});
+  Workspace workspace;
+  workspace.files().put("data/!flist", "a.h\n");
+  workspace.files().put("data/a.h", "\"a:d=4:c\"\n");
+  for (IntakeKind kind : {IntakeKind::Any, IntakeKind::Midi}) {
+    const IntakeReport report = take_in(workspace, {{"songs/huge.mid", huge}}, kind);
+    ASSERT_EQ(report.messages.size(), 2u);
+    EXPECT_TRUE(report.messages[0].problem);
+    EXPECT_NE(intake_text(report.messages[0]).find("more than 1000000 notes"), std::string::npos)
+        << intake_text(report.messages[0]);
+    EXPECT_EQ(intake_text(report.messages[1]), "songs/huge.mid: 0 songs listed");
+    EXPECT_EQ(report.songs_listed, 0u);
+    EXPECT_EQ(workspace.files().paths(), (std::vector<std::string>{"data/!flist", "data/a.h"}));
+  }
 }
 
 }  // namespace
