@@ -42,7 +42,8 @@ class SonglibTest : public ::testing::Test {
  protected:
   SonglibTest() {
     copy_tree(EXAMPLES_DIR "/classics/data", dir_ / "data");
-    EXPECT_EQ(run_tool(SONGPACK_BINARY, dir_.path()).exit_status, 0);
+    const RunResult packed = run_tool(SONGPACK_BINARY, dir_.path());
+    EXPECT_EQ(packed.exit_status, 0) << packed.err;
   }
   RunResult songlib(const std::vector<std::string>& args) {
     return run_tool(SONGLIB_BINARY, dir_.path(), {args, nullptr, ""});
