@@ -18,7 +18,23 @@ enum class ScanMode {
   /// The rest of a line of code whose state nothing in it changes but these bytes: a line
   /// break, or one of \ / " ' #.
   RestOfLine,
+  /// The rest of a "//" comment: a line break that no backslash before it joins to the next
+  /// line, which ends the comment. Line breaks passed over are counted. An LF at the first
+  /// byte, or after a CR at the second, is a stop too: whether a backslash joins it lies
+  /// before the bytes scanned, for the caller to see.
+  LineComment,
+  /// The rest of a string literal, or of a character constant: its quote, a backslash, or a
+  /// line break, at which an unterminated one ends.
+  String,
+  Character,
 };
+
+/// How a scan's quick test looks for the marker. Adaptive: by its first byte, the least
+/// work, until that byte turns out to be common in the text (as the P of a licence's
+/// "Permission" and "PROVIDED", or of PORTB, PIN and PWM in code); from then on by its
+/// first and last bytes together, which lets through only the places where both stand.
+/// Pair: by both bytes from the start.
+enum class MarkerTest { Adaptive, Pair };
 
 /// What a scan stopped at.
 enum class ScanStop {
@@ -28,8 +44,8 @@ enum class ScanStop {
   Backslash,     // Lines: a backslash
   CommentOpen,   // Lines: "/*"
   CommentClose,  // BlockComment: "*/"
-  LineBreak,     // RestOfLine: an LF
-  CodeByte,      // RestOfLine: one of \ / " ' #
+  LineBreak,     // RestOfLine, String, Character: an LF; LineComment: an LF not joined
+  CodeByte,      // RestOfLine: one of \ / " ' #; String, Character: its quote or a backslash
 };
 
 struct ScanResult {

@@ -1,6 +1,6 @@
 // The vector operations of scan_kernels.h, for SSE2 and, in a file compiled for it, AVX2.
 // Each gives: Block, WIDTH, load, splat, eq, both, either, mask (one bit per byte), any (a
-// byte set), zero, minus, lane_sum (the sum of the block's bytes as unsigned values), and
+// byte set), zero, minus, plus, lane_sum (the sum of the block's bytes as unsigned values), and
 // HAS_LOOKUP with, where it is true, table (sixteen bytes, in every lane) and lookup (each
 // byte replaced by the table's entry at its low four bits, or by zero from 128 up).
 #pragma once
@@ -31,6 +31,7 @@ struct Sse2 {
   static bool any(Block a) { return _mm_movemask_epi8(a) != 0; }
   static Block zero() { return _mm_setzero_si128(); }
   static Block minus(Block a, Block b) { return _mm_sub_epi8(a, b); }
+  static Block plus(Block a, Block b) { return _mm_add_epi8(a, b); }
   static size_t lane_sum(Block a) {
     Block sums = _mm_sad_epu8(a, _mm_setzero_si128());
     return static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
@@ -55,6 +56,7 @@ struct Avx2 {
   static bool any(Block a) { return !_mm256_testz_si256(a, a); }
   static Block zero() { return _mm256_setzero_si256(); }
   static Block minus(Block a, Block b) { return _mm256_sub_epi8(a, b); }
+  static Block plus(Block a, Block b) { return _mm256_add_epi8(a, b); }
   static size_t lane_sum(Block a) {
     Block sums = _mm256_sad_epu8(a, _mm256_setzero_si256());
     return static_cast<size_t>(_mm256_extract_epi64(sums, 0)) +
@@ -83,6 +85,7 @@ struct Bytes {
   static bool any(Block a) { return a != 0; }
   static Block zero() { return 0; }
   static Block minus(Block a, Block b) { return static_cast<Block>(a - b); }
+  static Block plus(Block a, Block b) { return static_cast<Block>(a + b); }
   static size_t lane_sum(Block a) { return a; }
   static constexpr bool HAS_LOOKUP = false;
 };
