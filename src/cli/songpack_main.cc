@@ -5,6 +5,7 @@
 int main() {
   songpack::start_process("songpack");
   std::unique_ptr<songpack::FileSystem> files = songpack::make_file_system();
-  std::unique_ptr<songpack::Console> console = songpack::make_console("songpack");
+  // Its list lines, written to a file, go in one write.
+  std::unique_ptr<songpack::Console> console = songpack::make_console("songpack", true);
   return songpack::build_library(*files, *console);
 }

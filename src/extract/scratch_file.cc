@@ -46,6 +46,9 @@ Status ScratchFile::start_text() {
     file_size_ = std::max(file_size_, file_.position());
   }
   file_.seek(kept_end_);
+  retained_.clear();
+  retained_from_ = kept_end_;
+  retaining_ = true;
   texts_.clear();
   text_open_ = false;
   next_text();
@@ -68,6 +71,7 @@ void ScratchFile::drop_text() {
   if (!text_open_) return;
   file_size_ = std::max(file_size_, file_.position());
   file_.seek(texts_.back().offset);
+  if (retaining_) retained_.resize(static_cast<size_t>(texts_.back().offset - retained_from_));
   texts_.pop_back();
   text_open_ = false;
 }
@@ -83,8 +87,24 @@ void ScratchFile::write(const char* data, size_t n) {
   if (kept > 0) {
     file_.write(data, kept);
     hash_.add(data, kept);
+    if (retaining_ && retained_.size() + kept <= RETAINED_LIMIT) {
+      retained_.append(data, kept);
+    } else {
+      retaining_ = false;
+      retained_.clear();
+    }
   }
   text.size += n;
+}
+
+bool ScratchFile::written_bytes(const Text& text, std::string_view* bytes) const {
+  if (!retaining_ || text.offset < retained_from_ ||
+      text.offset + text.size > retained_from_ + retained_.size()) {
+    return false;
+  }
+  *bytes = std::string_view(retained_).substr(static_cast<size_t>(text.offset - retained_from_),
+                                              static_cast<size_t>(text.size));
+  return true;
 }
 
 Status ScratchFile::finish_text() {

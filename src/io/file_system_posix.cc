@@ -39,7 +39,10 @@ std::unique_ptr<File> open_regular(const std::string& path, int flags, int* erro
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixFile>(fd);
+  // Its identity comes with it, as identify_input would tell it, so that telling whether an
+  // output would overwrite it asks the system nothing more.
+  return std::make_unique<PosixFile>(fd, static_cast<uint64_t>(info.st_dev),
+                                     static_cast<uint64_t>(info.st_ino), S_ISCHR(info.st_mode));
 }
 
 // Whether another user planted `path` in a folder that everybody may write but only owners

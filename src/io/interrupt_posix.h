@@ -4,6 +4,7 @@
 // they were. The process then ends by the same signal, so the caller sees how it ended.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <string>
@@ -23,6 +24,12 @@ void end_on_out_of_memory(const char* message);
 /// forget, or -1 when there is no room for one (a few paths at once are enough).
 int remove_on_interrupt(const std::string& path);
 void forget_remove_on_interrupt(int record);
+
+/// While set, an interrupt writes the first `*size` bytes of `data` to `fd` before the
+/// process ends: output held back, which would otherwise be lost. `*size` is read at the
+/// interrupt, so it must always count bytes already in place.
+void write_on_interrupt(int fd, const char* data, const volatile sig_atomic_t* size);
+void forget_write_on_interrupt();
 
 /// While set, an interrupt puts `settings` back on terminal `fd` before the process ends.
 /// A stop (Ctrl+Z) puts them back as well, and a continuation sets `during` again, since the
