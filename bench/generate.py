@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the benchmark's song folders into DIR: typical, heavy, long, heavy-c and licence."""
+"""Writes the benchmark's song folders into DIR: typical, heavy, long, heavy-c, licence and
+licence-p."""
 import os
 import sys
 
@@ -73,14 +74,37 @@ def heavy_c(index):
     return write
 
 
-def licence(index):
+# A licence as such headers carry it, with the code for pins after it: a capital P on most
+# lines, as the marker's first byte is.
+LICENCE_LINES = [
+    "Permission is hereby granted, free of charge, to any person obtaining",
+    "a copy of this software and associated documentation files (the",
+    "Package), to deal in the Package without restriction, including",
+    "without limitation the rights to use, copy, modify, merge, Publish,",
+    "distribute, sublicense, and/or sell copies of the Package, and to",
+    "Permit persons to whom the Package is furnished to do so, subject to",
+    "the following conditions: the above copyright notice and this",
+    "Permission notice shall be included in all copies or substantial",
+    "Portions of the Package. THE PACKAGE IS PROVIDED AS IS, WITHOUT",
+    "WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING BUT NOT LIMITED",
+    "TO THE WARRANTIES OF FITNESS FOR A PARTICULAR PURPOSE. Pins: PORTB,",
+    "PIN 9 drives the speaker by PWM; Print the song name on Serial.",
+]
+
+
+def licence(index, lower_p=False):
     """A licence above the song, as a block comment with " * " at the start of every line."""
     def write(out):
-        line = (" * " + "licence text " * 5)[:59].encode() + b"\n"  # 60 bytes
-        block = line * (MIB // len(line))
+        lines = [(" * " + text)[:59].ljust(59) for text in LICENCE_LINES]
+        if lower_p:
+            lines = [line.replace("P", "p") for line in lines]
+        cycle = "".join(line + "\n" for line in lines).encode()  # 60 bytes a line
+        block = cycle * (MIB // len(cycle))
         out.write(b"/*\n")
-        for _ in range(4):
+        written = 0
+        while written + len(block) <= 4 * MIB:
             out.write(block)
+            written += len(block)
         out.write(b" */\n#include <avr/pgmspace.h>\n")
         out.write(b"const char song[] PROGMEM =\n")
         out.write(("\n".join(quoted_lines(melody(600, index))) + "\n").encode())
@@ -88,15 +112,16 @@ def licence(index):
 
 
 def long_lines(index, pre_marker, melody_length):
+    """A text before the marker that is one "//" comment line of `pre_marker` bytes."""
     def write(out):
-        chunk = b"x" * MIB
-        for _ in range(pre_marker // MIB):
-            out.write(chunk)
-        out.write(b"x" * (pre_marker % MIB))
+        text = (b"licence text " * (MIB // 13 + 1))[:MIB]
+        out.write(b"//")
+        for _ in range((pre_marker - 2) // MIB):
+            out.write(text)
+        out.write(text[:(pre_marker - 2) % MIB])
         out.write(b"\nconst char song[] PROGMEM =\n")
         out.write(b'"' + melody(melody_length, index).encode() + b'";\n')
     return write
-
 
 def main():
     if len(sys.argv) != 2:
@@ -108,8 +133,10 @@ def main():
     songs = [("wide%d.h" % i, long_lines(i, 50 * 1000 * 1000, 600)) for i in range(8)]
     songs.append(("melody.h", long_lines(8, 100, 60000)))
     write_folder(root, "long", songs)
-    # 16 sources of 4 MiB: 64 MiB of comment lines.
+    # 16 sources of 4 MiB: 64 MiB of comment lines, with a capital P on most lines, and the
+    # same with a lower-case p, which the marker's first byte is not.
     write_folder(root, "licence", [("song%02d.h" % i, licence(i)) for i in range(16)])
+    write_folder(root, "licence-p", [("song%02d.h" % i, licence(i, True)) for i in range(16)])
 
 
 if __name__ == "__main__":

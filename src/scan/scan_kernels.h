@@ -130,11 +130,11 @@ class Scanner {
   static constexpr bool COUNTS_LINES = NEEDS_NEXT || R == Rules::LineComment;
   // Where the quick test lets every line break through, a group it passes holds none.
   static constexpr bool QUICK_COUNTS_LINES = COUNTS_LINES && !STOPS_AT_LF;
-  // Blocks a quick test takes: as many as the vector registers hold with what the test
-  // keeps in them.
+  // Blocks a quick test takes: the more, the fewer instructions a byte the loop's own
+  // take; past these (measured), the tests' loads and compares no longer keep pace.
   template <bool PAIR>
   static constexpr size_t GROUP = R == Rules::Marker && !PAIR ? 16
-                                  : !PAIR                     ? 7
+                                  : !PAIR                     ? 6
                                                               : 8;
   // The first-byte test gives way to the pair after this many close looks that found
   // nothing, once they come more often than one in SWITCH_RATE groups.
