@@ -11,6 +11,8 @@
   const SAMPLE_SCALE = 32768;
   // Typing packs anew once the keys rest this long.
   const EDIT_PAUSE_MS = 150;
+  // Files read ahead of the one being handed to the engine.
+  const READ_AHEAD = 4;
 
   let engine = null;
   let state = null;
@@ -53,9 +55,18 @@
   async function takeIn(files, kind) {
     if (!engine || !files.length) return;
     performance.mark('songlib-take-in-start');
-    for (const {path, file} of files) {
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      withText(path, (pathAt) => withBytes(bytes, (at, size) => engine._songlib_stage(pathAt, at, size)));
+    // The browser reads a few files ahead of the one handed over, so that its reading and
+    // the copying into the engine overlap, with little held at once.
+    const reads = [];
+    for (let i = 0; i < files.length; ++i) {
+      while (reads.length < Math.min(files.length, i + READ_AHEAD + 1)) {
+        reads.push(files[reads.length].file.arrayBuffer());
+      }
+      const bytes = new Uint8Array(await reads[i]);
+      reads[i] = null;
+      // Written straight where the engine keeps it.
+      const at = withText(files[i].path, (pathAt) => engine._songlib_stage(pathAt, bytes.length));
+      engine.HEAPU8.set(bytes, at);
     }
     const report = answer(engine._songlib_take_in(kind));
     showMessages($('intake-messages'), report.messages);

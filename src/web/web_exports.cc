@@ -50,9 +50,12 @@ const char* state_answer() {
 
 extern "C" {
 
-/// Holds a file that the next songlib_take_in() takes in.
-EMSCRIPTEN_KEEPALIVE void songlib_stage(const char* path, const char* data, size_t size) {
-  staged().push_back({path, std::string(data, size)});
+/// Holds a file of `size` bytes that the next songlib_take_in() takes in. Returns where its
+/// bytes go, for the page to write them there before the next call: so that they are copied
+/// into the engine once.
+EMSCRIPTEN_KEEPALIVE char* songlib_stage(const char* path, size_t size) {
+  staged().push_back({path, std::string(size, '\0')});
+  return staged().back().bytes.data();
 }
 
 /// Takes in the staged files as `kind` (0 any, 1 headers, 2 a folder, 3 ring tones, 4 MIDI) and
@@ -60,7 +63,8 @@ EMSCRIPTEN_KEEPALIVE void songlib_stage(const char* path, const char* data, size
 EMSCRIPTEN_KEEPALIVE const char* songlib_take_in(int kind) {
   const auto intake_kind =
       kind >= 0 && kind <= 4 ? static_cast<songpack::IntakeKind>(kind) : songpack::IntakeKind::Any;
-  songpack::IntakeReport report = songpack::take_in(session().workspace(), staged(), intake_kind);
+  songpack::IntakeReport report =
+      songpack::take_in(session().workspace(), std::move(staged()), intake_kind);
   staged().clear();
   session().refresh();
   return answer(songpack::intake_json(report));
