@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the benchmark's song folders into DIR: typical, heavy, long, heavy-c, licence and
-licence-p."""
+licence-p; and into DIR/import a collection of 96 ring tones and a MIDI file for songlib import."""
 import os
 import sys
 
@@ -123,6 +123,34 @@ def long_lines(index, pre_marker, melody_length):
         out.write(b'"' + melody(melody_length, index).encode() + b'";\n')
     return write
 
+# Notes as songlib import writes them in the portable form, and the tempos it keeps as they are.
+PORTABLE_NOTES = ["c", "d", "e", "f", "g", "a", "b", "8c6", "16e", "p", "2d", "8a#", "f#", "8p"]
+PORTABLE_TEMPOS = [100, 112, 125, 140, 160, 180, 200]
+
+
+def collection(path, songs=96, notes=60):
+    """A collection of ring tones, a song a line, already in the portable form."""
+    with open(path, "w") as out:
+        for i in range(songs):
+            body = ",".join(PORTABLE_NOTES[(i * 7 + n * 5) % len(PORTABLE_NOTES)]
+                            for n in range(notes))
+            out.write("tune%02d:d=4,o=5,b=%d:%s\n" % (i, PORTABLE_TEMPOS[i % 7], body))
+
+
+def midi_file(path, notes):
+    """A MIDI file of format 0 with one voice of `notes` notes, each an eighth at 480 ticks a
+    quarter note, and a tempo of 120 a minute."""
+    events = bytearray(b"\x00\xff\x51\x03\x07\xa1\x20")  # 500000 us a quarter note
+    for i in range(notes):
+        pitch = 60 + (i * 5) % 24
+        events += bytes([0x00, 0x90, pitch, 0x64, 0x81, 0x70, 0x80, pitch, 0x00])  # delta 240
+    events += b"\x00\xff\x2f\x00"
+    with open(path, "wb") as out:
+        out.write(b"MThd" + (6).to_bytes(4, "big") + (0).to_bytes(2, "big") +
+                  (1).to_bytes(2, "big") + (480).to_bytes(2, "big"))
+        out.write(b"MTrk" + len(events).to_bytes(4, "big") + bytes(events))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: generate.py DIR")
@@ -137,6 +165,10 @@ def main():
     # same with a lower-case p, which the marker's first byte is not.
     write_folder(root, "licence", [("song%02d.h" % i, licence(i)) for i in range(16)])
     write_folder(root, "licence-p", [("song%02d.h" % i, licence(i, True)) for i in range(16)])
+    # What songlib import takes in: 96 songs of a collection, and a MIDI file of many notes.
+    os.makedirs(os.path.join(root, "import"), exist_ok=True)
+    collection(os.path.join(root, "import", "collection.txt"))
+    midi_file(os.path.join(root, "import", "notes.mid"), 100000)
 
 
 if __name__ == "__main__":

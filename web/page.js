@@ -68,7 +68,10 @@
       const at = withText(files[i].path, (pathAt) => engine._songlib_stage(pathAt, bytes.length));
       engine.HEAPU8.set(bytes, at);
     }
+    performance.mark('songlib-engine-start');
     const report = answer(engine._songlib_take_in(kind));
+    // What a benchmark reads as the engine's share: taking the files in and packing them.
+    performance.measure('songlib-engine', 'songlib-engine-start');
     showMessages($('intake-messages'), report.messages);
     update(answer(engine._songlib_state()));
     // The editor takes the source anew: a folder may have replaced the one it held.
