@@ -126,7 +126,7 @@ def system_calls(argv, cwd):
         counts = {}
         for line in report.read().splitlines():
             words = line.split()
-            if len(words) >= 5 and words[3].isdigit():
+            if len(words) >= 5 and words[3].isdigit() and words[-1] != "total":
                 counts[words[-1]] = int(words[3])
         return counts
 

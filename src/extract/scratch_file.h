@@ -47,6 +47,12 @@ class ScratchFile : public TextSink {
   /// past `file_limit` in the file are not written (they are only measured), as no library
   /// that fits the format needs them.
   void keep_every_text(uint64_t file_limit);
+  /// From now on texts are measured and held in memory, for a pass that reads every source
+  /// again and copies the texts on from there, but not written: the file keeps what it holds,
+  /// the same texts as such a pass gives anew while no source changes, and a pass that finds
+  /// one changed keeps nothing.
+  void hold_texts_in_memory() { memory_only_ = true; }
+  bool holds_texts_in_memory() const { return memory_only_; }
   /// Makes the file empty for the texts of one source, and begins the first: from byte 0,
   /// or, keeping every text, behind the texts of the sources before. Returns the failure
   /// to create it, if any.
@@ -105,6 +111,7 @@ class ScratchFile : public TextSink {
   std::string retained_;
   uint64_t retained_from_ = 0;
   bool retaining_ = false;
+  bool memory_only_ = false;
 };
 
 }  // namespace songpack

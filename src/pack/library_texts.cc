@@ -25,6 +25,11 @@ bool LibraryTexts::copy(const ScratchFile::Text& text) {
     say_packed(text.size);
     return true;
   }
+  if (scratch.holds_texts_in_memory()) {
+    // A text the same as the sizing pass's fits a library, and so the memory it is held in.
+    return build_.report.stop(
+        Status::error(printable(build_.options.scratch_path) + ": a text was not held to copy"));
+  }
   scratch.rewind_text(text);
   if (block_.size() < std::min<uint64_t>(text.size, COPY_BLOCK_SIZE)) {
     block_.resize(static_cast<size_t>(std::min<uint64_t>(text.size, COPY_BLOCK_SIZE)));
