@@ -133,9 +133,9 @@ class Scanner {
   // Blocks a quick test takes: the more, the fewer instructions a byte the loop's own
   // take; past these (measured), the tests' loads and compares no longer keep pace.
   template <bool PAIR>
-  static constexpr size_t GROUP = R == Rules::Marker && !PAIR ? 16
-                                  : !PAIR                     ? 6
-                                                              : 8;
+  static constexpr size_t GROUP = R == Rules::Marker && !PAIR   ? 16
+                                  : !PAIR && QUICK_COUNTS_LINES ? 6
+                                                                : 8;
   // The first-byte test gives way to the pair after this many close looks that found
   // nothing, once they come more often than one in SWITCH_RATE groups.
   static constexpr size_t SWITCH_AFTER = 4;
