@@ -109,10 +109,13 @@ std::array<char, N + 1> with_first(char first, const std::array<char, N>& rest) 
 
 // The one loop behind the scans of source_scan.h, marker_scan.h and find_comment_close. It
 // takes the blocks a group at a time: a quick test shows whether anything in the group may
-// be a stop (for "/*", only the star; for "*/", only the slash; for the marker, see
-// MarkerTest), and only then is each block of the group looked at closely, by a test of
-// the pairs whole (the marker by its first and last bytes), and each place that passes
-// that by itself. Line breaks are counted in byte lanes, summed before any lane can wrap.
+// be a stop, and only then is each block of the group looked at closely, by a test of the
+// pairs whole (the marker by its first and last bytes, "/*" and "*/" by both of theirs),
+// and each place that passes that by itself. The quick test takes each pair by one of its
+// bytes (the marker's first, the star of "/*", the slash of "*/") until the groups it lets
+// through hold nothing too often, as where a licence has a P on every line or an "and/or"
+// every few: from then on it tests the pairs whole, as the close look does (see MarkerTest).
+// Line breaks are counted in byte lanes, summed before any lane can wrap.
 //
 // ALL_BY_TABLE and OTHERS_BY_TABLE: whether the single bytes with the marker's first byte,
 // and without it, are tested by a table (see ByteSet).
@@ -132,11 +135,16 @@ class Scanner {
   static constexpr bool QUICK_COUNTS_LINES = COUNTS_LINES && !STOPS_AT_LF;
   // Blocks a quick test takes: the more, the fewer instructions a byte the loop's own
   // take; past these (measured), the tests' loads and compares no longer keep pace.
-  template <bool PAIR>
-  static constexpr size_t GROUP = R == Rules::Marker && !PAIR   ? 16
-                                  : !PAIR && QUICK_COUNTS_LINES ? 6
-                                                                : 8;
-  // The first-byte test gives way to the pair after this many close looks that found
+  // How the quick test takes the pairs: by one byte each; the marker by its first and last
+  // and "/*" or "*/" by one byte; each pair whole.
+  static constexpr int BY_ONE_BYTE = 0, MARKER_WHOLE = 1, ALL_WHOLE = 2;
+  static constexpr bool HAS_COMMENT_PAIR =
+      R == Rules::Lines || R == Rules::BlockComment || R == Rules::CommentClose;
+  template <int LEVEL>
+  static constexpr size_t GROUP = R == Rules::Marker&& LEVEL == BY_ONE_BYTE   ? 16
+                                  : QUICK_COUNTS_LINES&& LEVEL == BY_ONE_BYTE ? 6
+                                                                              : 8;
+  // The test by one byte gives way to the pairs after this many close looks that found
   // nothing, once they come more often than one in SWITCH_RATE groups.
   static constexpr size_t SWITCH_AFTER = 4;
   static constexpr size_t SWITCH_RATE = 8;
@@ -162,10 +170,15 @@ class Scanner {
     const size_t quick_end = limit_ < readable ? limit_ : readable;
     Progress progress;
     ScanResult found;
-    if (HAS_MARKER && test == MarkerTest::Adaptive && groups<false>(quick_end, &progress, &found)) {
-      return found;
+    // Each way of the quick test gives way to the next where it lets through too many groups
+    // that hold nothing; a way that would test what the one before tests is left out.
+    if (test == MarkerTest::Adaptive) {
+      if (groups<BY_ONE_BYTE>(quick_end, &progress, &found)) return found;
+      if (HAS_MARKER && HAS_COMMENT_PAIR && groups<MARKER_WHOLE>(quick_end, &progress, &found)) {
+        return found;
+      }
     }
-    if (groups<true>(quick_end, &progress, &found)) return found;
+    if (groups<ALL_WHOLE>(quick_end, &progress, &found)) return found;
     // The blocks left, in one close look, then the bytes.
     size_t at = progress.at, lines = progress.lines;
     if (quick_end - at >= V::WIDTH) {
@@ -193,13 +206,13 @@ class Scanner {
 
   static Block newline() { return V::splat('\n'); }
 
-  // The groups before `quick_end`, with the marker tested as PAIR says. Returns true with
+  // The groups before `quick_end`, with the pairs tested as LEVEL says. Returns true with
   // the first stop in `*found`; or false where fewer bytes than a group are left, or where
-  // the first-byte test lets through too many groups that hold nothing.
-  template <bool PAIR>
+  // the test lets through too many groups that hold nothing and a closer test is left.
+  template <int LEVEL>
   bool groups(size_t quick_end, Progress* progress, ScanResult* found) const {
-    constexpr size_t SPAN = GROUP<PAIR> * V::WIDTH;
-    constexpr size_t GROUPS_PER_SUM = 255 / GROUP<PAIR>;
+    constexpr size_t SPAN = GROUP<LEVEL> * V::WIDTH;
+    constexpr size_t GROUPS_PER_SUM = 255 / GROUP<LEVEL>;
     size_t at = progress->at, lines = progress->lines, fruitless = 0;
     const size_t start = at;
     bool stopped = false;
@@ -212,20 +225,21 @@ class Scanner {
         // The group's line breaks count only where it holds no stop: a group that may is
         // counted as it is looked at closely.
         Block breaks = V::zero();
-        if (group_may_stop<PAIR>(group, &breaks)) break;
+        if (group_may_stop<LEVEL>(group, &breaks)) break;
         if constexpr (QUICK_COUNTS_LINES) lanes = V::minus(lanes, breaks);
       }
       at = static_cast<size_t>(group - data_);
       if constexpr (QUICK_COUNTS_LINES) lines += V::lane_sum(lanes);
       if (sum_end - at < SPAN) continue;
-      if (look_closely(at, GROUP<PAIR>, found)) {
+      if (look_closely(at, GROUP<LEVEL>, found)) {
         found->lines += lines;
         stopped = true;
         break;
       }
       lines += found->lines;
       at += SPAN;
-      if (!PAIR && ++fruitless >= SWITCH_AFTER && fruitless * SWITCH_RATE * SPAN > at - start) {
+      if (LEVEL != ALL_WHOLE && ++fruitless >= SWITCH_AFTER &&
+          fruitless * SWITCH_RATE * SPAN > at - start) {
         break;
       }
     }
@@ -239,14 +253,19 @@ class Scanner {
     return V::both(V::eq(here, first_), V::eq(V::load(at + length_ - 1), last_));
   }
 
-  // Every place in the block at `at` that may be a stop, and more.
-  template <bool PAIR>
+  // Every place in the block at `at` that may be a stop, and more, with the pairs tested as
+  // LEVEL says: by one byte, the marker's first, the star of "/*", the slash of "*/"; the
+  // marker by its first and last; each pair whole, as the close look tests them.
+  template <int LEVEL>
   Block maybe(const char* at, Block here) const {
-    if constexpr (R == Rules::CommentClose) {
+    if constexpr (LEVEL == ALL_WHOLE) {
+      return closer(at, here);
+    } else if constexpr (R == Rules::CommentClose) {
       return V::eq(V::load(at + 1), V::splat('/'));
     } else {
-      const Block singles =
-          PAIR ? V::either(others_.match(here), marker_ends(at, here)) : all_.match(here);
+      const Block singles = LEVEL == MARKER_WHOLE
+                                ? V::either(others_.match(here), marker_ends(at, here))
+                                : all_.match(here);
       if constexpr (R == Rules::Lines) {
         return V::either(singles, V::eq(V::load(at + 1), V::splat('*')));
       } else if constexpr (R == Rules::BlockComment) {
@@ -263,8 +282,7 @@ class Scanner {
   // The places in the block at `at` that may be a stop, with the pairs tested whole: what
   // is left to look at closely is a marker's first byte where its last stands too, a line
   // break of a line comment, and the single bytes that stop.
-  Block closer(const char* at) const {
-    const Block here = V::load(at);
+  Block closer(const char* at, Block here) const {
     const Block star = V::splat('*'), slash = V::splat('/');
     if constexpr (R == Rules::CommentClose) {
       return V::both(V::eq(here, star), V::eq(V::load(at + 1), slash));
@@ -284,13 +302,13 @@ class Scanner {
 
   // Whether the group at `at` may hold a stop, with its line breaks in `*breaks`, each lane
   // the negated count of its bytes.
-  template <bool PAIR>
+  template <int LEVEL>
   bool group_may_stop(const char* at, Block* breaks) const {
     Block any = V::zero();
-    for (size_t g = 0; g < GROUP<PAIR>; ++g) {
+    for (size_t g = 0; g < GROUP<LEVEL>; ++g) {
       const char* block = at + g * V::WIDTH;
       const Block here = V::load(block);
-      any = g == 0 ? maybe<PAIR>(block, here) : V::either(any, maybe<PAIR>(block, here));
+      any = g == 0 ? maybe<LEVEL>(block, here) : V::either(any, maybe<LEVEL>(block, here));
       if constexpr (QUICK_COUNTS_LINES) {
         const Block lf = V::eq(here, newline());
         *breaks = g == 0 ? lf : V::plus(*breaks, lf);
@@ -306,8 +324,9 @@ class Scanner {
     size_t lines = 0;
     for (size_t g = 0; g < blocks; ++g) {
       const size_t block = at + g * V::WIDTH;
-      const uint32_t breaks = COUNTS_LINES ? V::mask(V::eq(V::load(data_ + block), newline())) : 0;
-      for (uint32_t bits = V::mask(closer(data_ + block)); bits != 0; bits &= bits - 1) {
+      const Block here = V::load(data_ + block);
+      const uint32_t breaks = COUNTS_LINES ? V::mask(V::eq(here, newline())) : 0;
+      for (uint32_t bits = V::mask(closer(data_ + block, here)); bits != 0; bits &= bits - 1) {
         const unsigned place = static_cast<unsigned>(__builtin_ctz(bits));
         const ScanStop stop = stop_at(block + place);
         if (stop != ScanStop::Limit) {

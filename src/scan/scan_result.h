@@ -29,11 +29,12 @@ enum class ScanMode {
   Character,
 };
 
-/// How a scan's quick test looks for the marker. Adaptive: by its first byte, the least
-/// work, until that byte turns out to be common in the text (as the P of a licence's
-/// "Permission" and "PROVIDED", or of PORTB, PIN and PWM in code); from then on by its
-/// first and last bytes together, which lets through only the places where both stand.
-/// Pair: by both bytes from the start.
+/// How a scan's quick test looks for the marker and for "/*" or "*/". Adaptive: each by
+/// one of its bytes (the marker's first, the star of "/*", the slash of "*/"), the least
+/// work, until the places that lets through turn out to hold nothing too often (the P of a
+/// licence's "Permission" and "PROVIDED", or of PORTB, PIN and PWM in code; the slash of
+/// its "and/or"); from then on each by both its bytes, the marker's first and last, which
+/// lets through only the places where both stand. Pair: by both from the start.
 enum class MarkerTest { Adaptive, Pair };
 
 /// What a scan stopped at.
