@@ -133,17 +133,17 @@ class Scanner {
   static constexpr bool COUNTS_LINES = NEEDS_NEXT || R == Rules::LineComment;
   // Where the quick test lets every line break through, a group it passes holds none.
   static constexpr bool QUICK_COUNTS_LINES = COUNTS_LINES && !STOPS_AT_LF;
-  // Blocks a quick test takes: the more, the fewer instructions a byte the loop's own
-  // take; past these (measured), the tests' loads and compares no longer keep pace.
   // How the quick test takes the pairs: by one byte each; the marker by its first and last
   // and "/*" or "*/" by one byte; each pair whole.
   static constexpr int BY_ONE_BYTE = 0, MARKER_WHOLE = 1, ALL_WHOLE = 2;
   static constexpr bool HAS_COMMENT_PAIR =
       R == Rules::Lines || R == Rules::BlockComment || R == Rules::CommentClose;
-  template <int LEVEL>
-  static constexpr size_t GROUP = R == Rules::Marker&& LEVEL == BY_ONE_BYTE   ? 16
-                                  : QUICK_COUNTS_LINES&& LEVEL == BY_ONE_BYTE ? 6
-                                                                              : 8;
+  // Blocks a quick test takes: the more, the fewer instructions a byte the loop's own
+  // take; past these (measured), the tests' loads and compares no longer keep pace.
+  static constexpr size_t group_size(int level) {
+    if (level != BY_ONE_BYTE) return 8;
+    return R == Rules::Marker ? 16 : QUICK_COUNTS_LINES ? 6 : 8;
+  }
   // The test by one byte gives way to the pairs after this many close looks that found
   // nothing, once they come more often than one in SWITCH_RATE groups.
   static constexpr size_t SWITCH_AFTER = 4;
@@ -211,8 +211,8 @@ class Scanner {
   // the test lets through too many groups that hold nothing and a closer test is left.
   template <int LEVEL>
   bool groups(size_t quick_end, Progress* progress, ScanResult* found) const {
-    constexpr size_t SPAN = GROUP<LEVEL> * V::WIDTH;
-    constexpr size_t GROUPS_PER_SUM = 255 / GROUP<LEVEL>;
+    constexpr size_t SPAN = group_size(LEVEL) * V::WIDTH;
+    constexpr size_t GROUPS_PER_SUM = 255 / group_size(LEVEL);
     size_t at = progress->at, lines = progress->lines, fruitless = 0;
     const size_t start = at;
     bool stopped = false;
@@ -231,7 +231,7 @@ class Scanner {
       at = static_cast<size_t>(group - data_);
       if constexpr (QUICK_COUNTS_LINES) lines += V::lane_sum(lanes);
       if (sum_end - at < SPAN) continue;
-      if (look_closely(at, GROUP<LEVEL>, found)) {
+      if (look_closely(at, group_size(LEVEL), found)) {
         found->lines += lines;
         stopped = true;
         break;
@@ -305,7 +305,7 @@ class Scanner {
   template <int LEVEL>
   bool group_may_stop(const char* at, Block* breaks) const {
     Block any = V::zero();
-    for (size_t g = 0; g < GROUP<LEVEL>; ++g) {
+    for (size_t g = 0; g < group_size(LEVEL); ++g) {
       const char* block = at + g * V::WIDTH;
       const Block here = V::load(block);
       any = g == 0 ? maybe<LEVEL>(block, here) : V::either(any, maybe<LEVEL>(block, here));
