@@ -244,6 +244,8 @@ def main():
             calls_text = ("%10d %10d" % (sum(calls.values()), sum(floor_calls.values()))
                           if calls else "%10s %10s" % ("-", "-"))
             print("%-9s %s %s" % (folder, ir_text, calls_text))
+        if not shutil.which("valgrind") or not shutil.which("strace"):
+            print("(- : not measured: valgrind or strace is not installed)")
         print("(callgrind's instructions of one run: in all a byte read, both passes reading each "
               "source once; sizing and writing: each pass's own, a byte of the sources; strace's "
               "system calls of one run, songpack's with standard output to /dev/null, the "
@@ -301,6 +303,8 @@ def main():
             if heap is not None:
                 print("songlib import memory, %s of %d bytes: heap peak %d bytes, %.0f B a %s, "
                       "%.1fx the input" % (what, size, heap, heap / units, unit, heap / size))
+            else:
+                print("songlib import memory, %s: not measured: valgrind is not installed" % what)
         print("(valgrind's massif: the heap at its peak, with what the allocator adds)")
         print()
 
