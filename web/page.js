@@ -11,6 +11,8 @@
   const SAMPLE_SCALE = 32768;
   // Typing packs anew once the keys rest this long.
   const EDIT_PAUSE_MS = 150;
+  // Files read ahead of the one being handed to the engine.
+  const READ_AHEAD = 4;
 
   let engine = null;
   let saved = null;     // the workspace as the last change left it, to start an engine anew from
@@ -147,8 +149,18 @@
     if (starting) await starting;
     if (!engine) return;
     performance.mark('songlib-take-in-start');
+    // The browser reads a few files ahead of the one it waits for, so that reading overlaps;
+    // the bytes are kept until the engine has taken them in, to take each in again alone
+    // should the engine stop on them.
     const read = [];
-    for (const {path, file} of files) read.push({path, bytes: new Uint8Array(await file.arrayBuffer())});
+    const reads = [];
+    for (let i = 0; i < files.length; ++i) {
+      while (reads.length < Math.min(files.length, i + READ_AHEAD + 1)) {
+        reads.push(files[reads.length].file.arrayBuffer());
+      }
+      read.push({path: files[i].path, bytes: new Uint8Array(await reads[i])});
+      reads[i] = null;
+    }
     let messages;
     try {
       messages = intake(read, kind);
@@ -169,9 +181,15 @@
   // Hands `read` to the engine and takes them in; what the engine said of them.
   function intake(read, kind) {
     for (const {path, bytes} of read) {
-      withText(path, (pathAt) => withBytes(bytes, (at, size) => engine._songlib_stage(pathAt, at, size)));
+      // Written straight where the engine keeps it: copied into the engine once.
+      const at = withText(path, (pathAt) => engine._songlib_stage(pathAt, bytes.length));
+      if (!at) throw new EngineStopped('no memory for ' + bytes.length + ' bytes');
+      engine.HEAPU8.set(bytes, at);
     }
+    performance.mark('songlib-engine-start');
     const report = answer(engine._songlib_take_in(kind));
+    // What a benchmark reads as the engine's share: taking the files in and packing them.
+    performance.measure('songlib-engine', 'songlib-engine-start');
     keep();
     return report.messages;
   }

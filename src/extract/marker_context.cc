@@ -15,6 +15,9 @@ using Found = MarkerSearch::Found;
 // How far the lexer is fed at a time, to the last line break in it, where the lines that
 // must be lexed come this close to each other.
 constexpr size_t LEXING_STRETCH = 4096;
+// How far the lexer is fed past what a scan of a literal stopped at: enough for an escape or
+// the literal's end, little enough that a long literal is mostly scanned, not lexed.
+constexpr size_t LITERAL_STEP = 256;
 
 // The lexer's blanks: at a line start they keep it a line start.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
@@ -47,6 +50,12 @@ size_t MarkerContext::search(const char* data, size_t limit, size_t size, std::s
         break;
       case Mode::RestOfLine:
         at = in_rest_of_line(w, at, found);
+        break;
+      case Mode::LineComment:
+        at = in_line_comment(w, at, found);
+        break;
+      case Mode::Literal:
+        at = in_literal(w, at, found);
         break;
     }
   }
@@ -88,20 +97,29 @@ size_t MarkerContext::in_lines(const Window& w, size_t at, Found* found) {
 size_t MarkerContext::lexing(const Window& w, size_t at, Found* found) {
   // The lexer takes whole lines: the line of what brought it here or, where lines that
   // must be lexed follow each other closely, a stretch of lines, to take them in few calls.
+  // After a scan of a literal it takes a few bytes, to the last line break in them if any.
   const char* from = w.data + at;
-  const size_t reach = std::min(w.limit - at, lexing_reach_);
-  lexing_reach_ = 0;
-  const char* lf = reach > 0 ? find_last(from, from + reach, '\n') : nullptr;
-  if (lf == nullptr) {
-    lf = static_cast<const char*>(std::memchr(from + reach, '\n', w.limit - at - reach));
+  const size_t room = w.limit - at;
+  const size_t reach = std::min(room, lexing_reach_);
+  const size_t cap = std::min(room, lexing_cap_);
+  lexing_reach_ = lexing_cap_ = 0;
+  const char* lf = nullptr;
+  if (cap > 0) {
+    lf = find_last(from, from + cap, '\n');
+  } else {
+    lf = reach > 0 ? find_last(from, from + reach, '\n') : nullptr;
+    if (lf == nullptr) lf = static_cast<const char*>(std::memchr(from + reach, '\n', room - reach));
   }
-  const size_t line_end = lf != nullptr ? static_cast<size_t>(lf - w.data) + 1 : w.limit;
+  const size_t feed_end = lf != nullptr ? static_cast<size_t>(lf - w.data) + 1
+                          : cap > 0     ? at + cap
+                                        : w.limit;
   // A marker before the last line's end lies in the stretch whole; one that starts before
-  // the limit may reach past it.
+  // the end of what is fed may reach past it.
   bool end_byte = false;
-  const size_t searched = lf != nullptr ? line_end : w.size;
+  const size_t searched =
+      lf != nullptr ? feed_end : std::min(w.size, feed_end + w.marker.size() - 1);
   const size_t stop = at + find_marker_or_byte(from, searched - at, w.marker, w.end, &end_byte);
-  if (stop < line_end) {
+  if (stop < feed_end) {
     if (end_byte) {
       *found = Found::EndByte;
     } else {
@@ -111,13 +129,13 @@ size_t MarkerContext::lexing(const Window& w, size_t at, Found* found) {
     }
     return stop;
   }
-  feed(w, at, line_end);
+  feed(w, at, feed_end);
   if (lf != nullptr) {
-    choose_mode_after_line(w, line_end - 1);
+    choose_mode_after_line(w, feed_end - 1);
   } else {
-    choose_mode_inside_line(w.data[line_end - 1]);
+    choose_mode_inside_line(w.data[feed_end - 1]);
   }
-  return line_end;
+  return feed_end;
 }
 
 size_t MarkerContext::in_block_comment(const Window& w, size_t at, Found* found) {
@@ -168,6 +186,66 @@ size_t MarkerContext::in_rest_of_line(const Window& w, size_t at, Found* found) 
   }
 }
 
+size_t MarkerContext::in_line_comment(const Window& w, size_t at, Found* found) {
+  ScanResult scan =
+      scan_source(ScanMode::LineComment, w.data + at, w.limit - at, w.size - at, w.marker, w.end);
+  unfed_lines_ += scan.lines;
+  const size_t stop = at + scan.at;
+  switch (scan.stop) {
+    case ScanStop::Marker:
+      marker_at();
+      *found = Found::Marker;
+      return stop;
+    case ScanStop::EndByte:
+      *found = Found::EndByte;
+      return stop;
+    case ScanStop::LineBreak: {
+      // The scan cannot see a backslash before its first bytes, which may join this line to
+      // the next, the comment going on there.
+      const char last = byte_before(w, stop, 1);
+      if (last == '\\' || (last == '\r' && byte_before(w, stop, 2) == '\\')) {
+        ++unfed_lines_;
+        return stop + 1;
+      }
+      // The comment, and any preprocessor line it stands on, end here: the next line begins
+      // afresh.
+      mode_ = Mode::Lines;
+      lines_line_ = lexer_.line() + unfed_lines_ + 1;
+      return stop + 1;
+    }
+    default:
+      return stop;
+  }
+}
+
+size_t MarkerContext::in_literal(const Window& w, size_t at, Found* found) {
+  const ScanMode mode =
+      lexer_.context() == CLexer::Context::String ? ScanMode::String : ScanMode::Character;
+  ScanResult scan = scan_source(mode, w.data + at, w.limit - at, w.size - at, w.marker, w.end);
+  const size_t stop = at + scan.at;
+  // The lexer, fed again later, may meet a line join that it tells by the two bytes before
+  // the line break: the last two passed over are fed to it, which change nothing else in a
+  // literal, and before them it was fed.
+  const size_t passed_tail = stop - std::min<size_t>(2, stop - at);
+  switch (scan.stop) {
+    case ScanStop::Marker:
+      marker_at();
+      *found = Found::Marker;
+      return stop;
+    case ScanStop::EndByte:
+      *found = Found::EndByte;
+      return stop;
+    case ScanStop::Limit:
+      feed(w, passed_tail, stop);
+      return stop;
+    default:
+      // The quote, a backslash or a line break: the lexer takes over from the bytes before.
+      mode_ = Mode::Lexing;
+      lexing_cap_ = LITERAL_STEP;
+      return passed_tail;
+  }
+}
+
 void MarkerContext::lex_from_line_start(const Window& w, size_t line_begin, size_t to) {
   lexer_.restart_at_line_start(lines_line_);
   unfed_lines_ = 0;
@@ -180,29 +258,49 @@ void MarkerContext::feed(const Window& w, size_t from, size_t to) {
 }
 
 void MarkerContext::choose_mode_inside_line(char last_fed) {
-  if (lexer_.context() == CLexer::Context::BlockComment) {
-    // Unless a star waits for its slash, only "*/" can end the comment.
-    if (last_fed != '*') mode_ = Mode::BlockComment;
-    return;
-  }
-  // Code that is past its line start, with no slash, backslash or literal in progress:
-  // bytes other than the ones RestOfLine stops at leave the lexer as it is.
-  if (lexer_.context() == CLexer::Context::Code && lexer_.settled() && !is_blank(last_fed) &&
-      last_fed != '/' && last_fed != '\\') {
-    mode_ = Mode::RestOfLine;
+  switch (lexer_.context()) {
+    case CLexer::Context::BlockComment:
+      // Unless a star waits for its slash, only "*/" can end the comment.
+      if (last_fed != '*') mode_ = Mode::BlockComment;
+      return;
+    case CLexer::Context::LineComment:
+      mode_ = Mode::LineComment;
+      return;
+    case CLexer::Context::String:
+    case CLexer::Context::Character:
+      if (lexer_.settled()) mode_ = Mode::Literal;  // no escape in progress
+      return;
+    case CLexer::Context::Code:
+      // Code that is past its line start, with no slash, backslash or literal in progress:
+      // bytes other than the ones RestOfLine stops at leave the lexer as it is.
+      if (lexer_.settled() && !is_blank(last_fed) && last_fed != '/' && last_fed != '\\') {
+        mode_ = Mode::RestOfLine;
+      }
+      return;
   }
 }
 
 void MarkerContext::choose_mode_after_line(const Window& w, size_t lf) {
-  if (lexer_.context() == CLexer::Context::BlockComment) {
-    mode_ = Mode::BlockComment;  // the LF took any star's wait with it
-    return;
-  }
-  const char last = byte_before(w, lf, 1);
-  const bool joined = last == '\\' || (last == '\r' && byte_before(w, lf, 2) == '\\');
-  if (lexer_.context() == CLexer::Context::Code && !joined) {
-    mode_ = Mode::Lines;
-    lines_line_ = lexer_.line() + unfed_lines_;
+  switch (lexer_.context()) {
+    case CLexer::Context::BlockComment:
+      mode_ = Mode::BlockComment;  // the LF took any star's wait with it
+      return;
+    case CLexer::Context::LineComment:
+      mode_ = Mode::LineComment;  // a backslash joined the LF: the comment goes on
+      return;
+    case CLexer::Context::String:
+    case CLexer::Context::Character:
+      if (lexer_.settled()) mode_ = Mode::Literal;  // joined inside the literal
+      return;
+    case CLexer::Context::Code: {
+      const char last = byte_before(w, lf, 1);
+      const bool joined = last == '\\' || (last == '\r' && byte_before(w, lf, 2) == '\\');
+      if (!joined) {
+        mode_ = Mode::Lines;
+        lines_line_ = lexer_.line() + unfed_lines_;
+      }
+      return;
+    }
   }
 }
 

@@ -2,7 +2,7 @@
 // on which line, and whether in code, a comment or a string, or on a preprocessor line. The
 // answer is what lexing every byte before the marker would give, but only what can change it
 // is lexed. The text is read in one scan a chunk (scan/source_scan.h), which finds the marker
-// and the end-of-file byte too, in one of four ways:
+// and the end-of-file byte too, in one of six ways:
 //   - Lines: lines that begin afresh in code. Nothing in such a line carries over to the
 //     next but a backslash (which may join it to the next) or "/*" (which may open a block
 //     comment), so their line breaks are only counted, and the lexer starts anew at the
@@ -11,7 +11,11 @@
 //     next begins afresh;
 //   - BlockComment: inside a block comment only "*/" matters; line breaks are counted;
 //   - RestOfLine: the rest of a line of code that nothing but a line break or one of
-//     \ / " ' # can change, as after the start of a long line has been lexed.
+//     \ / " ' # can change, as after the start of a long line has been lexed;
+//   - LineComment: the rest of a "//" comment, which a line break ends unless a backslash
+//     joins it to the next line: the line after it begins afresh;
+//   - Literal: the rest of a string literal or character constant, up to its quote, a
+//     backslash or a line break, from which the lexer takes over.
 #pragma once
 
 #include <cstddef>
@@ -35,13 +39,15 @@ class MarkerContext {
   bool in_directive() const { return in_directive_; }
 
  private:
-  enum class Mode { Lines, Lexing, BlockComment, RestOfLine };
+  enum class Mode { Lines, Lexing, BlockComment, RestOfLine, LineComment, Literal };
   struct Window;
 
   size_t in_lines(const Window& w, size_t at, MarkerSearch::Found* found);
   size_t lexing(const Window& w, size_t at, MarkerSearch::Found* found);
   size_t in_block_comment(const Window& w, size_t at, MarkerSearch::Found* found);
   size_t in_rest_of_line(const Window& w, size_t at, MarkerSearch::Found* found);
+  size_t in_line_comment(const Window& w, size_t at, MarkerSearch::Found* found);
+  size_t in_literal(const Window& w, size_t at, MarkerSearch::Found* found);
   /// Starts the lexer anew at the line that begins at `line_begin`.
   void lex_from_line_start(const Window& w, size_t line_begin, size_t to);
   void feed(const Window& w, size_t from, size_t to);
@@ -60,6 +66,9 @@ class MarkerContext {
   uint64_t unfed_lines_ = 0;
   // How far the next lexing may reach for a stretch of lines; 0: to its line's end.
   size_t lexing_reach_ = 0;
+  // How far the next lexing reaches at most, ending inside a line where it has no line
+  // break; 0: no such bound.
+  size_t lexing_cap_ = 0;
   // The last two bytes passed over before the current data, for a line join across chunks.
   char before_[2] = {'\n', '\n'};
 

@@ -41,11 +41,14 @@ Status ScratchFile::start_text() {
   }
   if (!file_.is_open()) {
     if (!open_handle().is_ok()) return file_.status();
-  } else {
+  } else if (!memory_only_) {
     // Texts abandoned before finish_text() still take up the file.
     file_size_ = std::max(file_size_, file_.position());
   }
   file_.seek(kept_end_);
+  retained_.clear();
+  retained_from_ = kept_end_;
+  retaining_ = true;
   texts_.clear();
   text_open_ = false;
   next_text();
@@ -66,8 +69,9 @@ void ScratchFile::next_text() {
 
 void ScratchFile::drop_text() {
   if (!text_open_) return;
-  file_size_ = std::max(file_size_, file_.position());
+  if (!memory_only_) file_size_ = std::max(file_size_, file_.position());
   file_.seek(texts_.back().offset);
+  if (retaining_) retained_.resize(static_cast<size_t>(texts_.back().offset - retained_from_));
   texts_.pop_back();
   text_open_ = false;
 }
@@ -81,15 +85,36 @@ void ScratchFile::write(const char* data, size_t n) {
   room = std::min(room, at < file_limit_ ? file_limit_ - at : 0);
   size_t kept = static_cast<size_t>(std::min<uint64_t>(room, n));
   if (kept > 0) {
-    file_.write(data, kept);
+    if (memory_only_) {
+      file_.seek(at + kept);  // the place it would take, written nowhere
+    } else {
+      file_.write(data, kept);
+    }
     hash_.add(data, kept);
+    if (retaining_ && retained_.size() + kept <= RETAINED_LIMIT) {
+      retained_.append(data, kept);
+    } else {
+      retaining_ = false;
+      retained_.clear();
+    }
   }
   text.size += n;
+}
+
+bool ScratchFile::written_bytes(const Text& text, std::string_view* bytes) const {
+  if (!retaining_ || text.offset < retained_from_ ||
+      text.offset + text.size > retained_from_ + retained_.size()) {
+    return false;
+  }
+  *bytes = std::string_view(retained_).substr(static_cast<size_t>(text.offset - retained_from_),
+                                              static_cast<size_t>(text.size));
+  return true;
 }
 
 Status ScratchFile::finish_text() {
   end_current_text();
   uint64_t written = file_.position();
+  if (memory_only_) return file_.status();
   if (file_size_ > written) file_.truncate(written);
   file_size_ = written;
   if (keep_every_text_) kept_end_ = written;

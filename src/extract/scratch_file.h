@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extract/text_hash.h"
@@ -46,6 +47,12 @@ class ScratchFile : public TextSink {
   /// past `file_limit` in the file are not written (they are only measured), as no library
   /// that fits the format needs them.
   void keep_every_text(uint64_t file_limit);
+  /// From now on texts are measured and held in memory, for a pass that reads every source
+  /// again and copies the texts on from there, but not written: the file keeps what it holds,
+  /// the same texts as such a pass gives anew while no source changes, and a pass that finds
+  /// one changed keeps nothing.
+  void hold_texts_in_memory() { memory_only_ = true; }
+  bool holds_texts_in_memory() const { return memory_only_; }
   /// Makes the file empty for the texts of one source, and begins the first: from byte 0,
   /// or, keeping every text, behind the texts of the sources before. Returns the failure
   /// to create it, if any.
@@ -64,6 +71,9 @@ class ScratchFile : public TextSink {
   /// The last text's length, with the bytes past the limit, and its hash.
   uint64_t text_size() const { return texts_.empty() ? 0 : texts_.back().size; }
   uint64_t text_hash() const { return texts_.empty() ? TextHash().value() : texts_.back().hash; }
+  /// The bytes of `text`, a text of the source begun last, as written, where they are still
+  /// at hand in memory; false where they must be read back from the file.
+  bool written_bytes(const Text& text, std::string_view* bytes) const;
   /// Reads the next `n` bytes from where rewind_text() put the position. Returns the bytes
   /// actually read.
   size_t read_text(char* dest, size_t n) { return file_.read(dest, n); }
@@ -95,6 +105,13 @@ class ScratchFile : public TextSink {
   std::vector<Text> texts_;
   TextHash hash_;           // of the text begun last
   bool text_open_ = false;  // the last text is still being written
+  // The bytes written for the source begun last, from `retained_from_` in the file, while
+  // they take no more than RETAINED_LIMIT: so that they are copied on without a read.
+  static constexpr size_t RETAINED_LIMIT = 256 * 1024;
+  std::string retained_;
+  uint64_t retained_from_ = 0;
+  bool retaining_ = false;
+  bool memory_only_ = false;
 };
 
 }  // namespace songpack

@@ -38,20 +38,23 @@ void ByteFile::fail(std::string_view action, int error_number) {
   if (status_.is_ok()) status_ = io_error(name_, action, error_number);
 }
 
+// Every read and write names its offset, so that moving the position costs nothing.
 void ByteFile::write(const char* data, size_t n) {
   if (!file_) return;
-  position_ += n;
   if (held_.size() + n > WRITE_BUFFER_SIZE) flush();
   if (n >= WRITE_BUFFER_SIZE) {
-    if (int error = file_->write(data, n)) fail("cannot write", error);
-    return;
+    if (int error = file_->write_at(data, n, position_)) fail("cannot write", error);
+  } else {
+    held_.append(data, n);
   }
-  held_.append(data, n);
+  position_ += n;
 }
 
 Status ByteFile::flush() {
   if (file_ && !held_.empty()) {
-    if (int error = file_->write(held_.data(), held_.size())) fail("cannot write", error);
+    // What is held ends at the position: a seek writes it out first.
+    const uint64_t at = position_ - held_.size();
+    if (int error = file_->write_at(held_.data(), held_.size(), at)) fail("cannot write", error);
     held_.clear();
   }
   return status_;
@@ -63,7 +66,7 @@ size_t ByteFile::read(char* dest, size_t n) {
   size_t done = 0;
   while (done < n) {
     int error = 0;
-    long count = file_->read(dest + done, n - done, &error);
+    long count = file_->read_at(dest + done, n - done, position_ + done, &error);
     if (count < 0) {
       fail("cannot read", error);
       break;
@@ -79,7 +82,6 @@ size_t ByteFile::read(char* dest, size_t n) {
 void ByteFile::seek(uint64_t offset) {
   if (!file_) return;
   flush();
-  if (int error = file_->seek(offset)) fail("cannot seek", error);
   position_ = offset;
 }
 

@@ -24,7 +24,9 @@ class Console {
   virtual void write_output(std::string_view bytes) = 0;
   /// Writes a line of text to standard error as it is, without the tool's prefix.
   virtual void write_error_line(std::string_view line) = 0;
-  /// 0, or the errno value of the first failed write to standard output.
+  /// Writes what is held for standard output, where the console holds it (see make_console).
+  virtual void flush_output() {}
+  /// 0, or the errno value of the first failed write to standard output, of those made.
   virtual int output_error() const = 0;
   /// Whether the console is a window of this process alone, which closes when it ends (a
   /// program started from Explorer): the tool then waits for a key after an error too, so

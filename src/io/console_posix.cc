@@ -1,11 +1,19 @@
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
+
+#include <cstring>
+#include <memory>
 
 #include "io/console.h"
+#include "io/console_hooks_posix.h"
 #include "io/interrupt.h"
-#include "io/terminal_restore_posix.h"
 #include "io/key_wait_prompt.h"
 #include "io/platform.h"
 #include "io/terminal_text.h"
@@ -34,31 +42,84 @@ Input check_input(int fd, int timeout_ms) {
   return Input::Gone;  // end of file: the terminal hung up
 }
 
+// Whether standard output goes where nobody watches it arrive: a file, or the null device.
+bool output_unwatched() {
+  struct stat info;
+  if (fstat(STDOUT_FILENO, &info) != 0) return false;
+  if (S_ISREG(info.st_mode)) return true;
+#ifdef __linux__
+  return S_ISCHR(info.st_mode) && major(info.st_rdev) == 1 && minor(info.st_rdev) == 3;
+#else
+  return false;
+#endif
+}
+
 // The console of this process: standard input, output and error.
 class PosixConsole : public Console {
  public:
   /// `program` prefixes every message: "<program>: <message>".
-  explicit PosixConsole(std::string program);
+  PosixConsole(std::string program, bool hold_output);
+  ~PosixConsole() override;
   void print_text(std::string_view bytes, bool line_break) override;
   void wait_for_key() override;
   void report(std::string_view message) override;
   void write_output(std::string_view bytes) override { write_out(bytes); }
   void write_error_line(std::string_view line) override;
+  void flush_output() override;
   int output_error() const override { return output_error_; }
 
  private:
+  static constexpr size_t HELD_CAPACITY = 64 * 1024;
+
   void write_out(std::string_view bytes);
+  void write_now(std::string_view bytes);
   void write_err(std::string_view bytes);
 
   std::string program_;
   bool output_is_terminal_;
   int output_error_ = 0;
+  // Standard output held back, where it goes to a file or the null device; the count is
+  // read by an interrupt, so it only ever counts bytes in place.
+  std::unique_ptr<char[]> held_;
+  volatile sig_atomic_t held_size_ = 0;
 };
 
-PosixConsole::PosixConsole(std::string program)
-    : program_(std::move(program)), output_is_terminal_(isatty(STDOUT_FILENO) == 1) {}
+PosixConsole::PosixConsole(std::string program, bool hold_output)
+    : program_(std::move(program)), output_is_terminal_(isatty(STDOUT_FILENO) == 1) {
+  if (hold_output && !output_is_terminal_ && output_unwatched()) {
+    held_.reset(new char[HELD_CAPACITY]);
+    write_on_interrupt(STDOUT_FILENO, held_.get(), &held_size_);
+  }
+}
+
+PosixConsole::~PosixConsole() {
+  flush_output();
+  if (held_) forget_write_on_interrupt();
+}
+
+void PosixConsole::flush_output() {
+  const size_t size = static_cast<size_t>(held_size_);
+  if (size == 0) return;
+  // Taken out of the count first: an interrupt during the write must not write it again.
+  held_size_ = 0;
+  write_now(std::string_view(held_.get(), size));
+}
 
 void PosixConsole::write_out(std::string_view bytes) {
+  if (!held_) {
+    write_now(bytes);
+    return;
+  }
+  if (static_cast<size_t>(held_size_) + bytes.size() > HELD_CAPACITY) flush_output();
+  if (bytes.size() > HELD_CAPACITY) {
+    write_now(bytes);
+    return;
+  }
+  std::memcpy(held_.get() + held_size_, bytes.data(), bytes.size());
+  held_size_ = static_cast<sig_atomic_t>(static_cast<size_t>(held_size_) + bytes.size());
+}
+
+void PosixConsole::write_now(std::string_view bytes) {
   if (output_error_ != 0) return;
   while (!bytes.empty()) {
     ssize_t count = write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -87,6 +148,7 @@ void PosixConsole::write_err(std::string_view rest) {
 }
 
 void PosixConsole::report(std::string_view message) {
+  flush_output();  // what came before it on standard output shows before it
   std::string line = program_;
   line += ": ";
   line += message;
@@ -95,12 +157,14 @@ void PosixConsole::report(std::string_view message) {
 }
 
 void PosixConsole::write_error_line(std::string_view text) {
+  flush_output();
   std::string line(text);
   line += '\n';
   write_err(line);
 }
 
 void PosixConsole::wait_for_key() {
+  flush_output();
   // Without a terminal no key can come: scripts, pipes and CI must not hang here.
   if (isatty(STDIN_FILENO) != 1) return;
   std::string prompt =
@@ -135,8 +199,8 @@ void PosixConsole::wait_for_key() {
 
 }  // namespace
 
-std::unique_ptr<Console> make_console(const std::string& program) {
-  return std::make_unique<PosixConsole>(program);
+std::unique_ptr<Console> make_console(const std::string& program, bool hold_output) {
+  return std::make_unique<PosixConsole>(program, hold_output);
 }
 
 }  // namespace songpack

@@ -145,7 +145,7 @@ class WinConsole : public Console {
 
 }  // namespace
 
-std::unique_ptr<Console> make_console(const std::string& program) {
+std::unique_ptr<Console> make_console(const std::string& program, bool /*hold_output*/) {
   return std::make_unique<WinConsole>(program);
 }
 

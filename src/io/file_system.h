@@ -17,6 +17,8 @@
 
 namespace songpack {
 
+struct FileIdentity;
+
 /// An open file with one position that every read and write advances.
 class File {
  public:
@@ -30,10 +32,26 @@ class File {
   virtual int size(uint64_t* bytes) = 0;
   /// Moves the position to `offset`. Returns 0 or an errno value.
   virtual int seek(uint64_t offset) = 0;
+  /// As read and write, at `offset`; the position is left where it may be. Where the system
+  /// reads and writes at an offset in one call, no seek is made.
+  virtual long read_at(char* dest, size_t n, uint64_t offset, int* error) {
+    if (int failure = seek(offset)) {
+      *error = failure;
+      return -1;
+    }
+    return read(dest, n, error);
+  }
+  virtual int write_at(const char* src, size_t n, uint64_t offset) {
+    if (int failure = seek(offset)) return failure;
+    return write(src, n);
+  }
   /// Cuts the file to `bytes`; the position stays. Returns 0 or an errno value.
   virtual int truncate(uint64_t bytes) = 0;
   /// Releases the file. Returns 0 or the errno value of the failure. Called at most once.
   virtual int close() = 0;
+  /// The file as FileSystem::identify_input tells it, where the handle knows that without
+  /// asking the system again; false where it does not.
+  virtual bool identity(FileIdentity* /*identity*/) const { return false; }
 };
 
 /// A new file that takes the place of `target` only when committed. Until then `target`

@@ -56,7 +56,10 @@ std::unique_ptr<File> open_regular(const std::string& path, int flags, int* erro
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixFile>(fd);
+  // Its identity comes with it, as identify_input would tell it, so that telling whether an
+  // output would overwrite it asks the system nothing more.
+  return std::make_unique<PosixFile>(fd, static_cast<uint64_t>(info.st_dev),
+                                     static_cast<uint64_t>(info.st_ino), S_ISCHR(info.st_mode));
 }
 
 // Whether another user planted `path` in a folder that everybody may write but only owners
@@ -340,8 +343,8 @@ std::unique_ptr<Replacement> PosixFileSystem::create_replacement(const std::stri
                                 descriptor_behind(resolved, info));
   }
   // A file put where nothing stands is linked there unnamed, never renamed.
-  if (!make_private_file(folder_to_open(resolved.path), resolved.path, !options.keep_existing, &file,
-                         error)) {
+  if (!make_private_file(folder_to_open(resolved.path), resolved.path, !options.keep_existing,
+                         &file, error)) {
     return nullptr;
   }
   return std::make_unique<PosixReplacement>(resolved.path, std::move(file), options);

@@ -7,8 +7,8 @@
 
 #include <new>
 
+#include "io/console_hooks_posix.h"
 #include "io/interrupt.h"
-#include "io/terminal_restore_posix.h"
 
 namespace songpack {
 namespace {
@@ -24,6 +24,10 @@ termios restore_settings;
 termios during_settings;
 int restore_fd = -1;
 volatile sig_atomic_t restore_pending = 0;
+int held_fd = -1;
+const char* held_data = nullptr;
+const volatile sig_atomic_t* held_size = nullptr;
+volatile sig_atomic_t write_pending = 0;
 
 void on_stop(int signal_number);
 
@@ -58,8 +62,19 @@ void on_stop(int signal_number) {
   errno = saved_errno;
 }
 
-// What any sudden end does first: the temporary files go, the terminal comes back.
+// What any sudden end does first: held output goes out, the temporary files go, the
+// terminal comes back.
 void clean_up() {
+  if (write_pending) {
+    const char* at = held_data;
+    size_t left = static_cast<size_t>(*held_size);
+    while (left > 0) {
+      ssize_t count = write(held_fd, at, left);
+      if (count <= 0) break;
+      at += count;
+      left -= static_cast<size_t>(count);
+    }
+  }
   for (size_t i = 0; i < remove_records; ++i) {
     if (remove_paths[i] != nullptr) unlink(remove_paths[i]);
   }
@@ -151,6 +166,16 @@ void forget_remove_on_interrupt(int record) {
   free(remove_paths[record]);
   remove_paths[record] = nullptr;
 }
+
+void write_on_interrupt(int fd, const char* data, const volatile sig_atomic_t* size) {
+  InterruptsHeld held;
+  held_fd = fd;
+  held_data = data;
+  held_size = size;
+  write_pending = 1;
+}
+
+void forget_write_on_interrupt() { write_pending = 0; }
 
 void restore_on_interrupt(int fd, const termios& settings, const termios& during) {
   InterruptsHeld held;

@@ -68,6 +68,8 @@ class LineReader : public OpenFile {
   bool is_open() const { return file_ != nullptr; }
   /// The path as opened on this host.
   const std::string& path() const { return path_; }
+  /// The file read, as FileSystem::identify_input tells it, where the open file knows it.
+  bool identity(FileIdentity* identity) const { return file_ && file_->identity(identity); }
   /// Why opening failed, or ok.
   const Status& open_status() const { return open_status_; }
   /// Why reading stopped early, or ok. A read failure ends the file for the reader.

@@ -21,8 +21,12 @@ void start_process(const char* program);
 
 std::unique_ptr<FileSystem> make_file_system();
 
-/// The console of this process; `program` prefixes its messages.
-std::unique_ptr<Console> make_console(const std::string& program);
+/// The console of this process; `program` prefixes its messages. With `hold_output`,
+/// standard output that goes to a file or to the null device, where nobody watches it
+/// arrive, is held and written in one go: before anything goes to standard error, before a
+/// key wait, at flush_output(), at the end and on an interrupt, so that what both streams
+/// carry comes in the same order. A terminal or a pipe gets each text at once.
+std::unique_ptr<Console> make_console(const std::string& program, bool hold_output = false);
 
 /// Reads at most `limit` bytes of the regular file `path` into `*head` and its size into
 /// `*size`, without waiting on a FIFO or a device, which are refused as not regular files.

@@ -47,6 +47,30 @@ int PosixFile::seek(uint64_t offset) {
   return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
 }
 
+long PosixFile::read_at(char* dest, size_t n, uint64_t offset, int* error) {
+  for (;;) {
+    ssize_t count = ::pread(fd_, dest, n, static_cast<off_t>(offset));
+    if (count >= 0) return static_cast<long>(count);
+    if (errno == EINTR) continue;
+    *error = errno;
+    return -1;
+  }
+}
+
+int PosixFile::write_at(const char* src, size_t n, uint64_t offset) {
+  while (n > 0) {
+    ssize_t count = ::pwrite(fd_, src, n, static_cast<off_t>(offset));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    src += count;
+    n -= static_cast<size_t>(count);
+    offset += static_cast<uint64_t>(count);
+  }
+  return 0;
+}
+
 int PosixFile::truncate(uint64_t bytes) {
   for (;;) {
     if (ftruncate(fd_, static_cast<off_t>(bytes)) == 0) return 0;
@@ -59,6 +83,16 @@ int PosixFile::close() {
   fd_ = -1;
   // Linux releases the descriptor even when close reports an error, so no retry.
   return ::close(fd) == 0 ? 0 : errno;
+}
+
+bool PosixFile::identity(FileIdentity* identity) const {
+  if (!known_) return false;
+  *identity = FileIdentity();
+  identity->kind = FileIdentity::Kind::File;
+  identity->device = device_;
+  identity->inode = inode_;
+  identity->character_device = character_device_;
+  return true;
 }
 
 std::unique_ptr<File> duplicate_from_start(int fd, int* error) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "io/byte_file.h"
 #include "io/console.h"
 #include "io/file_system.h"
+#include "io/line_reader.h"
 #include "library/library_file.h"
 #include "library/library_format.h"
 #include "pack/build_options.h"
@@ -39,9 +41,14 @@ struct BuildContext {
 
   /// A new handle on the library's private file, which the sizing pass made.
   ByteFile open_library();
-  /// Notes a source opened, for the depfile: each once, in the order first met.
-  void note_source(const std::string& path) {
-    if (sources_seen.insert(path).second) sources.push_back(path);
+  /// Notes a source opened, for the depfile and the check that no output overwrites it:
+  /// each once, in the order first met, with the file it is where the open told.
+  void note_source(const std::string& path, const LineReader& source) {
+    if (!sources_seen.insert(path).second) return;
+    sources.push_back(path);
+    FileIdentity identity;
+    source_identities.push_back(source.identity(&identity) ? std::optional(identity)
+                                                           : std::nullopt);
   }
 
   FileSystem& files;
@@ -52,6 +59,7 @@ struct BuildContext {
   ScratchFile scratch;
   std::unique_ptr<Replacement> library;
   std::vector<std::string> sources;
+  std::vector<std::optional<FileIdentity>> source_identities;
   std::set<std::string> sources_seen;
   /// The list lines as the sizing pass read them while the slots lasted, and what each gave.
   std::vector<ListLine> list_lines;

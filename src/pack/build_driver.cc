@@ -30,6 +30,7 @@ int build_library(FileSystem& files, Console& console, const BuildOptions& optio
     console.print_text(CLOSING_TEXT, false);
     console.print_text(options.library_path, true);
   }
+  console.flush_output();
   if (built && console.output_error() != 0 && !options.library_to_output) {
     output_failed = true;
     build.report.say(

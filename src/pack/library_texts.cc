@@ -16,6 +16,20 @@ LibraryTexts::LibraryTexts(BuildContext& build, ByteFile& library)
 
 bool LibraryTexts::copy(const ScratchFile::Text& text) {
   ScratchFile& scratch = build_.scratch;
+  std::string_view written;
+  if (scratch.written_bytes(text, &written)) {
+    // Still at hand as the scratch file got it: no need to read it back.
+    library_.write(written);
+    library_.write("\0", 1);
+    if (!library_.status().is_ok()) return build_.report.stop(library_.status());
+    say_packed(text.size);
+    return true;
+  }
+  if (scratch.holds_texts_in_memory()) {
+    // A text the same as the sizing pass's fits a library, and so the memory it is held in.
+    return build_.report.stop(
+        Status::error(printable(build_.options.scratch_path) + ": a text was not held to copy"));
+  }
   scratch.rewind_text(text);
   if (block_.size() < std::min<uint64_t>(text.size, COPY_BLOCK_SIZE)) {
     block_.resize(static_cast<size_t>(std::min<uint64_t>(text.size, COPY_BLOCK_SIZE)));

@@ -1,5 +1,6 @@
 #include "pack/output_overlap.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,8 @@ bool refuse(BuildContext& build, const Role& output, const char* what, const std
 }
 
 bool apart_from(BuildContext& build, const std::vector<Role>& written, const char* what,
-                const std::string& path) {
-  const FileIdentity read = build.files.identify_input(path);
+                const std::string& path, const std::optional<FileIdentity>& known = std::nullopt) {
+  const FileIdentity read = known ? *known : build.files.identify_input(path);
   for (const Role& output : written) {
     if (would_overwrite(output.identity, read)) return refuse(build, output, what, path);
   }
@@ -58,8 +59,12 @@ bool outputs_apart_from_list(BuildContext& build) {
 
 bool outputs_apart_from_sources(BuildContext& build) {
   const std::vector<Role> written = outputs(build);
-  for (const std::string& source : build.sources) {
-    if (!apart_from(build, written, "the song source", source)) return false;
+  // A source that was opened is known by its open file; one that was not, by its name.
+  for (size_t i = 0; i < build.sources.size(); ++i) {
+    if (!apart_from(build, written, "the song source", build.sources[i],
+                    build.source_identities[i])) {
+      return false;
+    }
   }
   return true;
 }

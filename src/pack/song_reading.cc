@@ -47,7 +47,7 @@ std::optional<LineSongs> read_line_songs(BuildContext& build, const ListLine& li
                           ? LineReader::refused(io_error(options.source_folder + shown(line),
                                                          "cannot open", ENAMETOOLONG))
                           : LineReader(build.files, path);
-  if (pass == Pass::Sizing && !line.too_long()) build.note_source(source.path());
+  if (pass == Pass::Sizing && !line.too_long()) build.note_source(source.path(), source);
   LineSongs songs;
   std::vector<SourceWarning> warnings;
   if (c_strings) {

@@ -33,6 +33,8 @@ bool run_writing_pass(BuildContext& build) {
   const Status list_changed =
       report.left_as_it_was(Status::error_in(options.list_path, changed.substr(2)));
   size_t line_index = 0;
+  // Every text must come out as the sizing pass wrote it, which the scratch file holds.
+  build.scratch.hold_texts_in_memory();
   LibraryTexts texts(build, library);
   ListLine line;
   while (!list.at_end()) {

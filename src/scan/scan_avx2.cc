@@ -8,8 +8,8 @@
 namespace songpack {
 
 size_t find_marker_or_byte_avx2(const char* data, size_t size, const char* marker, size_t length,
-                                char stop, bool* found_stop) {
-  return wide_marker_or_byte<Avx2>(data, size, marker, length, stop, found_stop);
+                                char stop, bool* found_stop, MarkerTest test) {
+  return wide_marker_or_byte<Avx2>(data, size, marker, length, stop, found_stop, test);
 }
 
 const char* find_any_of_avx2(const char* from, const char* end, char a, char b, char c, char d) {
@@ -29,8 +29,8 @@ const char* find_last_avx2(const char* from, const char* end, char byte) {
 }
 
 ScanResult scan_source_avx2(ScanMode mode, const char* data, size_t limit, size_t size,
-                            const char* marker, size_t length, char end) {
-  return wide_source_scan<Avx2>(mode, data, limit, size, marker, length, end);
+                            const char* marker, size_t length, char end, MarkerTest test) {
+  return wide_source_scan<Avx2>(mode, data, limit, size, marker, length, end, test);
 }
 
 const char* find_comment_close_avx2(const char* from, const char* end, size_t* lines) {

@@ -4,6 +4,7 @@
 // internal linkage, so that code built for AVX2 never stands in for the rest.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -72,88 +73,122 @@ enum class Rules {
   Lines,         // ScanMode::Lines
   BlockComment,  // ScanMode::BlockComment
   RestOfLine,    // ScanMode::RestOfLine
+  LineComment,   // ScanMode::LineComment
+  String,        // ScanMode::String
+  Character,     // ScanMode::Character
   CommentClose,  // "*/" only
 };
 
-// The single bytes that may stop a scan of rules R; the marker by its first byte.
+// The single bytes that stop a scan of rules R, but for the marker's and the line break
+// (whose low four bits are those of Ctrl+Z, so that it would keep the rest from a table).
 template <Rules R>
-auto single_stops(char marker_start, char end) {
+auto other_stops(char end) {
   if constexpr (R == Rules::Lines) {
-    return std::array<char, 3>{marker_start, end, '\\'};
+    return std::array<char, 2>{end, '\\'};
   } else if constexpr (R == Rules::RestOfLine) {
-    return std::array<char, 7>{marker_start, end, '\\', '/', '"', '\'', '#'};
+    return std::array<char, 6>{end, '\\', '/', '"', '\'', '#'};
+  } else if constexpr (R == Rules::String) {
+    return std::array<char, 3>{end, '"', '\\'};
+  } else if constexpr (R == Rules::Character) {
+    return std::array<char, 3>{end, '\'', '\\'};
   } else if constexpr (R == Rules::CommentClose) {
     return std::array<char, 0>{};  // the closer is a pair
   } else {
-    return std::array<char, 2>{marker_start, end};
+    return std::array<char, 1>{end};
   }
+}
+
+// The same with the marker's first byte ahead of them.
+template <size_t N>
+std::array<char, N + 1> with_first(char first, const std::array<char, N>& rest) {
+  std::array<char, N + 1> all{};
+  all[0] = first;
+  for (size_t i = 0; i < N; ++i) all[i + 1] = rest[i];
+  return all;
 }
 
 // The one loop behind the scans of source_scan.h, marker_scan.h and find_comment_close. It
 // takes the blocks a group at a time: a quick test shows whether anything in the group may
-// be a stop (for the marker, only its first byte is tested; for "/*", only the star; for
-// "*/", only the slash), and only then is each such place looked at closely. Line breaks are
-// counted in byte lanes, summed before any lane can wrap.
-template <class V, Rules R, bool BY_TABLE>
+// be a stop, and only then is each block of the group looked at closely, by a test of the
+// pairs whole (the marker by its first and last bytes, "/*" and "*/" by both of theirs),
+// and each place that passes that by itself. The quick test takes each pair by one of its
+// bytes (the marker's first, the star of "/*", the slash of "*/") until the groups it lets
+// through hold nothing too often, as where a licence has a P on every line or an "and/or"
+// every few: from then on it tests the pairs whole, as the close look does (see MarkerTest).
+// Line breaks are counted in byte lanes, summed before any lane can wrap.
+//
+// ALL_BY_TABLE and OTHERS_BY_TABLE: whether the single bytes with the marker's first byte,
+// and without it, are tested by a table (see ByteSet).
+template <class V, Rules R, bool ALL_BY_TABLE, bool OTHERS_BY_TABLE>
 class Scanner {
  public:
   using Block = typename V::Block;
+  using Others = decltype(other_stops<R>(0));
+  static constexpr size_t OTHERS = std::tuple_size<Others>::value;
+  static constexpr bool HAS_MARKER = R != Rules::CommentClose;
   static constexpr bool NEEDS_NEXT =
       R == Rules::Lines || R == Rules::BlockComment || R == Rules::CommentClose;
-  static constexpr bool COUNTS_LINES = NEEDS_NEXT;
-  static constexpr size_t GROUP = R == Rules::Marker ? 8 : 4;
-  static constexpr size_t SPAN = GROUP * V::WIDTH;
-  static constexpr size_t GROUPS_PER_SUM = 255 / GROUP;
+  static constexpr bool STOPS_AT_LF = R == Rules::RestOfLine || R == Rules::LineComment ||
+                                      R == Rules::String || R == Rules::Character;
+  static constexpr bool COUNTS_LINES = NEEDS_NEXT || R == Rules::LineComment;
+  // Where the quick test lets every line break through, a group it passes holds none.
+  static constexpr bool QUICK_COUNTS_LINES = COUNTS_LINES && !STOPS_AT_LF;
+  // How the quick test takes the pairs: by one byte each; the marker by its first and last
+  // and "/*" or "*/" by one byte; each pair whole.
+  static constexpr int BY_ONE_BYTE = 0, MARKER_WHOLE = 1, ALL_WHOLE = 2;
+  static constexpr bool HAS_COMMENT_PAIR =
+      R == Rules::Lines || R == Rules::BlockComment || R == Rules::CommentClose;
+  // Blocks a quick test takes: the more, the fewer instructions a byte the loop's own
+  // take; past these (measured), the tests' loads and compares no longer keep pace.
+  static constexpr size_t group_size(int level) {
+    if (level != BY_ONE_BYTE) return 8;
+    return R == Rules::Marker ? 16 : QUICK_COUNTS_LINES ? 6 : 8;
+  }
+  // The test by one byte gives way to the pairs after this many close looks that found
+  // nothing, once they come more often than one in SWITCH_RATE groups.
+  static constexpr size_t SWITCH_AFTER = 4;
+  static constexpr size_t SWITCH_RATE = 8;
 
   Scanner(const char* data, size_t limit, size_t size, const char* marker, size_t length, char end,
-          const decltype(single_stops<R>(0, 0))& singles)
+          const Others& others)
       : data_(data),
         limit_(limit),
         size_(size),
         marker_(marker),
         length_(length),
         end_(end),
-        singles_(singles) {}
+        first_(V::splat(HAS_MARKER ? marker[0] : '\0')),
+        last_(V::splat(HAS_MARKER ? marker[length - 1] : '\0')),
+        all_(with_first(HAS_MARKER ? marker[0] : '\0', others)),
+        others_(others) {}
 
-  ScanResult run() const {
-    size_t lines = 0;
-    size_t at = 0;
-    // Where groups end that the quick test can take: it may read a byte past a group.
-    const size_t readable = size_ - (NEEDS_NEXT && size_ > 0 ? 1 : 0);
+  ScanResult run(MarkerTest test) const {
+    // Where the blocks that the tests load end: a byte past a block for a pair such as
+    // "/*", the marker's length less one for its last byte.
+    const size_t reach = std::max<size_t>(NEEDS_NEXT ? 1 : 0, HAS_MARKER ? length_ - 1 : 0);
+    const size_t readable = size_ > reach ? size_ - reach : 0;
     const size_t quick_end = limit_ < readable ? limit_ : readable;
-    const Block newline = V::splat('\n');
-    while (quick_end - at >= SPAN) {
-      const size_t sum_end =
-          quick_end - at > GROUPS_PER_SUM * SPAN ? at + GROUPS_PER_SUM * SPAN : quick_end;
-      Block lanes = V::zero();
-      const char* group = data_ + at;
-      for (const char* last = data_ + sum_end - SPAN; group <= last; group += SPAN) {
-        if (group_may_stop(group)) break;
-        if constexpr (COUNTS_LINES) {
-          for (size_t g = 0; g < GROUP; ++g) {
-            lanes = V::minus(lanes, V::eq(V::load(group + g * V::WIDTH), newline));
-          }
-        }
-      }
-      at = static_cast<size_t>(group - data_);
-      if constexpr (COUNTS_LINES) lines += V::lane_sum(lanes);
-      if (sum_end - at < SPAN) continue;
-      ScanResult found;
-      if (look_closely(at, GROUP, &found)) {
-        found.lines += lines;
+    Progress progress;
+    ScanResult found;
+    // Each way of the quick test gives way to the next where it lets through too many groups
+    // that hold nothing; a way that would test what the one before tests is left out.
+    if (test == MarkerTest::Adaptive) {
+      if (groups<BY_ONE_BYTE>(quick_end, &progress, &found)) return found;
+      if (HAS_MARKER && HAS_COMMENT_PAIR && groups<MARKER_WHOLE>(quick_end, &progress, &found)) {
         return found;
       }
-      lines += found.lines;
-      at += SPAN;
     }
-    // The blocks left, one at a time, then the bytes.
-    for (; quick_end - at >= V::WIDTH; at += V::WIDTH) {
-      ScanResult found;
-      if (look_closely(at, 1, &found)) {
+    if (groups<ALL_WHOLE>(quick_end, &progress, &found)) return found;
+    // The blocks left, in one close look, then the bytes.
+    size_t at = progress.at, lines = progress.lines;
+    if (quick_end - at >= V::WIDTH) {
+      const size_t blocks = (quick_end - at) / V::WIDTH;
+      if (look_closely(at, blocks, &found)) {
         found.lines += lines;
         return found;
       }
       lines += found.lines;
+      at += blocks * V::WIDTH;
     }
     for (; at < limit_; ++at) {
       const ScanStop stop = stop_at(at);
@@ -164,49 +199,121 @@ class Scanner {
   }
 
  private:
+  struct Progress {
+    size_t at = 0;
+    size_t lines = 0;
+  };
+
   static Block newline() { return V::splat('\n'); }
 
-  // Every place in the block at `at` that may be a stop, and more.
-  Block maybe(const char* at) const {
-    const Block here = V::load(at);
-    if constexpr (R == Rules::Marker) {
-      return singles_.match(here);
-    } else if constexpr (R == Rules::Lines) {
-      return V::either(singles_.match(here), V::eq(V::load(at + 1), V::splat('*')));
-    } else if constexpr (R == Rules::BlockComment) {
-      // Stars stand on every line of many comments; slashes are rarer.
-      return V::either(singles_.match(here), V::eq(V::load(at + 1), V::splat('/')));
-    } else if constexpr (R == Rules::RestOfLine) {
-      return V::either(singles_.match(here), V::eq(here, newline()));
-    } else {
-      (void)singles_;
+  // The groups before `quick_end`, with the pairs tested as LEVEL says. Returns true with
+  // the first stop in `*found`; or false where fewer bytes than a group are left, or where
+  // the test lets through too many groups that hold nothing and a closer test is left.
+  template <int LEVEL>
+  bool groups(size_t quick_end, Progress* progress, ScanResult* found) const {
+    constexpr size_t SPAN = group_size(LEVEL) * V::WIDTH;
+    constexpr size_t GROUPS_PER_SUM = 255 / group_size(LEVEL);
+    size_t at = progress->at, lines = progress->lines, fruitless = 0;
+    const size_t start = at;
+    bool stopped = false;
+    while (quick_end - at >= SPAN) {
+      const size_t sum_end =
+          quick_end - at > GROUPS_PER_SUM * SPAN ? at + GROUPS_PER_SUM * SPAN : quick_end;
+      Block lanes = V::zero();
+      const char* group = data_ + at;
+      for (const char* last = data_ + sum_end - SPAN; group <= last; group += SPAN) {
+        // The group's line breaks count only where it holds no stop: a group that may is
+        // counted as it is looked at closely.
+        Block breaks = V::zero();
+        if (group_may_stop<LEVEL>(group, &breaks)) break;
+        if constexpr (QUICK_COUNTS_LINES) lanes = V::minus(lanes, breaks);
+      }
+      at = static_cast<size_t>(group - data_);
+      if constexpr (QUICK_COUNTS_LINES) lines += V::lane_sum(lanes);
+      if (sum_end - at < SPAN) continue;
+      if (look_closely(at, group_size(LEVEL), found)) {
+        found->lines += lines;
+        stopped = true;
+        break;
+      }
+      lines += found->lines;
+      at += SPAN;
+      if (LEVEL != ALL_WHOLE && ++fruitless >= SWITCH_AFTER &&
+          fruitless * SWITCH_RATE * SPAN > at - start) {
+        break;
+      }
+    }
+    progress->at = at;
+    progress->lines = lines;
+    return stopped;
+  }
+
+  // Where the marker's first and last bytes stand at their distance.
+  Block marker_ends(const char* at, Block here) const {
+    return V::both(V::eq(here, first_), V::eq(V::load(at + length_ - 1), last_));
+  }
+
+  // Every place in the block at `at` that may be a stop, and more, with the pairs tested as
+  // LEVEL says: by one byte, the marker's first, the star of "/*", the slash of "*/"; the
+  // marker by its first and last; each pair whole, as the close look tests them.
+  template <int LEVEL>
+  Block maybe(const char* at, Block here) const {
+    if constexpr (LEVEL == ALL_WHOLE) {
+      return closer(at, here);
+    } else if constexpr (R == Rules::CommentClose) {
       return V::eq(V::load(at + 1), V::splat('/'));
+    } else {
+      const Block singles = LEVEL == MARKER_WHOLE
+                                ? V::either(others_.match(here), marker_ends(at, here))
+                                : all_.match(here);
+      if constexpr (R == Rules::Lines) {
+        return V::either(singles, V::eq(V::load(at + 1), V::splat('*')));
+      } else if constexpr (R == Rules::BlockComment) {
+        // Stars stand on every line of many comments; slashes are rarer.
+        return V::either(singles, V::eq(V::load(at + 1), V::splat('/')));
+      } else if constexpr (STOPS_AT_LF) {
+        return V::either(singles, V::eq(here, newline()));
+      } else {
+        return singles;
+      }
     }
   }
 
-  // The places in the block at `at` that may be a stop, with the pairs tested whole: only a
-  // marker's first byte is left to be looked at closely.
-  Block closer(const char* at) const {
-    const Block here = V::load(at);
+  // The places in the block at `at` that may be a stop, with the pairs tested whole: what
+  // is left to look at closely is a marker's first byte where its last stands too, a line
+  // break of a line comment, and the single bytes that stop.
+  Block closer(const char* at, Block here) const {
     const Block star = V::splat('*'), slash = V::splat('/');
-    if constexpr (R == Rules::Lines) {
-      return V::either(singles_.match(here),
-                       V::both(V::eq(here, slash), V::eq(V::load(at + 1), star)));
-    } else if constexpr (R == Rules::BlockComment) {
-      return V::either(singles_.match(here),
-                       V::both(V::eq(here, star), V::eq(V::load(at + 1), slash)));
-    } else if constexpr (R == Rules::CommentClose) {
+    if constexpr (R == Rules::CommentClose) {
       return V::both(V::eq(here, star), V::eq(V::load(at + 1), slash));
     } else {
-      (void)star;
-      (void)slash;
-      return maybe(at);
+      const Block singles = V::either(others_.match(here), marker_ends(at, here));
+      if constexpr (R == Rules::Lines) {
+        return V::either(singles, V::both(V::eq(here, slash), V::eq(V::load(at + 1), star)));
+      } else if constexpr (R == Rules::BlockComment) {
+        return V::either(singles, V::both(V::eq(here, star), V::eq(V::load(at + 1), slash)));
+      } else if constexpr (STOPS_AT_LF) {
+        return V::either(singles, V::eq(here, newline()));
+      } else {
+        return singles;
+      }
     }
   }
 
-  bool group_may_stop(const char* at) const {
-    Block any = maybe(at);
-    for (size_t g = 1; g < GROUP; ++g) any = V::either(any, maybe(at + g * V::WIDTH));
+  // Whether the group at `at` may hold a stop, with its line breaks in `*breaks`, each lane
+  // the negated count of its bytes.
+  template <int LEVEL>
+  bool group_may_stop(const char* at, Block* breaks) const {
+    Block any = V::zero();
+    for (size_t g = 0; g < group_size(LEVEL); ++g) {
+      const char* block = at + g * V::WIDTH;
+      const Block here = V::load(block);
+      any = g == 0 ? maybe<LEVEL>(block, here) : V::either(any, maybe<LEVEL>(block, here));
+      if constexpr (QUICK_COUNTS_LINES) {
+        const Block lf = V::eq(here, newline());
+        *breaks = g == 0 ? lf : V::plus(*breaks, lf);
+      }
+    }
     return V::any(any);
   }
 
@@ -217,8 +324,9 @@ class Scanner {
     size_t lines = 0;
     for (size_t g = 0; g < blocks; ++g) {
       const size_t block = at + g * V::WIDTH;
-      const uint32_t breaks = COUNTS_LINES ? V::mask(V::eq(V::load(data_ + block), newline())) : 0;
-      for (uint32_t bits = V::mask(closer(data_ + block)); bits != 0; bits &= bits - 1) {
+      const Block here = V::load(data_ + block);
+      const uint32_t breaks = COUNTS_LINES ? V::mask(V::eq(here, newline())) : 0;
+      for (uint32_t bits = V::mask(closer(data_ + block, here)); bits != 0; bits &= bits - 1) {
         const unsigned place = static_cast<unsigned>(__builtin_ctz(bits));
         const ScanStop stop = stop_at(block + place);
         if (stop != ScanStop::Limit) {
@@ -231,6 +339,13 @@ class Scanner {
     }
     found->lines = lines;
     return false;
+  }
+
+  // Whether a backslash before the LF at `i` joins it to the next line, as far as the bytes
+  // from the first on tell.
+  bool joined(size_t i) const {
+    if (i >= 1 && data_[i - 1] == '\\') return true;
+    return i >= 2 && data_[i - 1] == '\r' && data_[i - 2] == '\\';
   }
 
   // What stands at `i`, looked at closely.
@@ -256,6 +371,13 @@ class Scanner {
       if (c == '\n') return ScanStop::LineBreak;
       if (c == '\\' || c == '/' || c == '"' || c == '\'' || c == '#') return ScanStop::CodeByte;
     }
+    if constexpr (R == Rules::LineComment) {
+      if (c == '\n' && !joined(i)) return ScanStop::LineBreak;
+    }
+    if constexpr (R == Rules::String || R == Rules::Character) {
+      if (c == '\n') return ScanStop::LineBreak;
+      if (c == '\\' || c == (R == Rules::String ? '"' : '\'')) return ScanStop::CodeByte;
+    }
     return ScanStop::Limit;
   }
 
@@ -265,29 +387,32 @@ class Scanner {
   const char* marker_;
   size_t length_;
   char end_;
-  ByteSet<V, std::tuple_size<decltype(single_stops<R>(0, 0))>::value, BY_TABLE> singles_;
+  Block first_, last_;
+  ByteSet<V, OTHERS + 1, ALL_BY_TABLE> all_;
+  ByteSet<V, OTHERS, OTHERS_BY_TABLE> others_;
 };
 
 template <class V, Rules R>
 ScanResult wide_scan(const char* data, size_t limit, size_t size, const char* marker, size_t length,
-                     char end) {
-  const auto singles = single_stops<R>(marker != nullptr ? marker[0] : '\0', end);
-  constexpr size_t N = std::tuple_size<decltype(singles)>::value;
-  if constexpr (R == Rules::CommentClose) {
-    // It tests no single byte: nothing to choose between.
-    return Scanner<V, R, false>(data, limit, size, marker, length, end, singles).run();
-  } else if constexpr (V::HAS_LOOKUP) {
-    if (ByteSet<V, N, true>::fits_table(singles)) {
-      return Scanner<V, R, true>(data, limit, size, marker, length, end, singles).run();
+                     char end, MarkerTest test = MarkerTest::Adaptive) {
+  const auto others = other_stops<R>(end);
+  constexpr size_t N = std::tuple_size<decltype(others)>::value;
+  if constexpr (V::HAS_LOOKUP && R != Rules::CommentClose) {
+    if (ByteSet<V, N + 1, true>::fits_table(with_first(marker[0], others))) {
+      if constexpr (N >= 2) {
+        return Scanner<V, R, true, true>(data, limit, size, marker, length, end, others).run(test);
+      } else {
+        return Scanner<V, R, true, false>(data, limit, size, marker, length, end, others).run(test);
+      }
     }
   }
-  return Scanner<V, R, false>(data, limit, size, marker, length, end, singles).run();
+  return Scanner<V, R, false, false>(data, limit, size, marker, length, end, others).run(test);
 }
 
 template <class V>
 size_t wide_marker_or_byte(const char* data, size_t size, const char* marker, size_t length,
-                           char stop, bool* found_stop) {
-  ScanResult found = wide_scan<V, Rules::Marker>(data, size, size, marker, length, stop);
+                           char stop, bool* found_stop, MarkerTest test = MarkerTest::Adaptive) {
+  ScanResult found = wide_scan<V, Rules::Marker>(data, size, size, marker, length, stop, test);
   *found_stop = found.stop == ScanStop::EndByte;
   return found.at;
 }
@@ -302,16 +427,23 @@ const char* wide_comment_close(const char* from, const char* end, size_t* lines)
 
 template <class V>
 ScanResult wide_source_scan(ScanMode mode, const char* data, size_t limit, size_t size,
-                            const char* marker, size_t length, char end) {
+                            const char* marker, size_t length, char end,
+                            MarkerTest test = MarkerTest::Adaptive) {
   switch (mode) {
     case ScanMode::Lines:
-      return wide_scan<V, Rules::Lines>(data, limit, size, marker, length, end);
+      return wide_scan<V, Rules::Lines>(data, limit, size, marker, length, end, test);
     case ScanMode::BlockComment:
-      return wide_scan<V, Rules::BlockComment>(data, limit, size, marker, length, end);
+      return wide_scan<V, Rules::BlockComment>(data, limit, size, marker, length, end, test);
+    case ScanMode::LineComment:
+      return wide_scan<V, Rules::LineComment>(data, limit, size, marker, length, end, test);
+    case ScanMode::String:
+      return wide_scan<V, Rules::String>(data, limit, size, marker, length, end, test);
+    case ScanMode::Character:
+      return wide_scan<V, Rules::Character>(data, limit, size, marker, length, end, test);
     case ScanMode::RestOfLine:
       break;
   }
-  return wide_scan<V, Rules::RestOfLine>(data, limit, size, marker, length, end);
+  return wide_scan<V, Rules::RestOfLine>(data, limit, size, marker, length, end, test);
 }
 
 template <class V>

@@ -18,7 +18,24 @@ enum class ScanMode {
   /// The rest of a line of code whose state nothing in it changes but these bytes: a line
   /// break, or one of \ / " ' #.
   RestOfLine,
+  /// The rest of a "//" comment: a line break that no backslash before it joins to the next
+  /// line, which ends the comment. Line breaks passed over are counted. An LF at the first
+  /// byte, or after a CR at the second, is a stop too: whether a backslash joins it lies
+  /// before the bytes scanned, for the caller to see.
+  LineComment,
+  /// The rest of a string literal, or of a character constant: its quote, a backslash, or a
+  /// line break, at which an unterminated one ends.
+  String,
+  Character,
 };
+
+/// How a scan's quick test looks for the marker and for "/*" or "*/". Adaptive: each by
+/// one of its bytes (the marker's first, the star of "/*", the slash of "*/"), the least
+/// work, until the places that lets through turn out to hold nothing too often (the P of a
+/// licence's "Permission" and "PROVIDED", or of PORTB, PIN and PWM in code; the slash of
+/// its "and/or"); from then on each by both its bytes, the marker's first and last, which
+/// lets through only the places where both stand. Pair: by both from the start.
+enum class MarkerTest { Adaptive, Pair };
 
 /// What a scan stopped at.
 enum class ScanStop {
@@ -28,8 +45,8 @@ enum class ScanStop {
   Backslash,     // Lines: a backslash
   CommentOpen,   // Lines: "/*"
   CommentClose,  // BlockComment: "*/"
-  LineBreak,     // RestOfLine: an LF
-  CodeByte,      // RestOfLine: one of \ / " ' #
+  LineBreak,     // RestOfLine, String, Character: an LF; LineComment: an LF not joined
+  CodeByte,      // RestOfLine: one of \ / " ' #; String, Character: its quote or a backslash
 };
 
 struct ScanResult {

@@ -24,7 +24,18 @@ size_t utf8_sequence(std::string_view bytes) {
 
 std::string json_string(std::string_view bytes) {
   std::string out = "\"";
+  out.reserve(bytes.size() + 2);
   while (!bytes.empty()) {
+    // Printable ASCII but the quote and the backslash goes as it is, a run at a time.
+    size_t plain = 0;
+    while (plain < bytes.size()) {
+      const unsigned char b = static_cast<unsigned char>(bytes[plain]);
+      if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\') break;
+      ++plain;
+    }
+    out.append(bytes.substr(0, plain));
+    bytes.remove_prefix(plain);
+    if (bytes.empty()) break;
     const unsigned char c = static_cast<unsigned char>(bytes[0]);
     size_t length = utf8_sequence(bytes);
     if (length == 0) {

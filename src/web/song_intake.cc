@@ -43,24 +43,26 @@ const IncomingFile* find_song_list(const std::vector<IncomingFile>& files) {
   return found;
 }
 
-void take_folder(Workspace& workspace, const std::vector<IncomingFile>& files,
-                 const IncomingFile& list, IntakeReport* report) {
+void take_folder(Workspace& workspace, std::vector<IncomingFile>& files, const IncomingFile& list,
+                 IntakeReport* report) {
   const std::string folder = folder_prefix(list.path);
+  const std::string list_path = list.path;
   workspace.clear();
   size_t left_out = 0;
-  for (const IncomingFile& file : files) {
+  for (IncomingFile& file : files) {
     if (file.path.compare(0, folder.size(), folder) != 0) {
       ++left_out;
       continue;
     }
-    if (!workspace.files().put(SONG_FOLDER + file.path.substr(folder.size()), file.bytes)) {
+    if (!workspace.files().put(SONG_FOLDER + file.path.substr(folder.size()),
+                               std::move(file.bytes))) {
       report->messages.push_back(
           {file.path + ": left out: a file of that name is a folder here", true});
     }
   }
   report->songs_listed = workspace.list_lines().size();
   report->messages.push_back(
-      {list.path + ": " + std::to_string(report->songs_listed) + " songs listed"});
+      {list_path + ": " + std::to_string(report->songs_listed) + " songs listed"});
   if (left_out > 0) {
     // No problem: a project folder holds more than its songs.
     report->messages.push_back({std::to_string(left_out) + " files outside " +
@@ -69,10 +71,10 @@ void take_folder(Workspace& workspace, const std::vector<IncomingFile>& files,
   }
 }
 
-void take_header(Workspace& workspace, const IncomingFile& file, IntakeReport* report) {
+void take_header(Workspace& workspace, IncomingFile& file, IntakeReport* report) {
   const std::string name = base_name(file.path);
   const bool replaced = workspace.files().find(Workspace::source_path(name)) != nullptr;
-  if (name.empty() || !workspace.files().put(Workspace::source_path(name), file.bytes)) {
+  if (name.empty() || !workspace.files().put(Workspace::source_path(name), std::move(file.bytes))) {
     report->messages.push_back({file.path + ": left out: no file can have that name here", true});
     return;
   }
@@ -102,8 +104,7 @@ std::string intake_text(const IntakeMessage& message) {
   return message.diagnostic ? "songlib: " + format_diagnostic(*message.diagnostic) : message.text;
 }
 
-IntakeReport take_in(Workspace& workspace, const std::vector<IncomingFile>& files,
-                     IntakeKind kind) {
+IntakeReport take_in(Workspace& workspace, std::vector<IncomingFile> files, IntakeKind kind) {
   IntakeReport report;
   if (kind == IntakeKind::Any || kind == IntakeKind::Folder) {
     if (const IncomingFile* list = find_song_list(files)) {
@@ -112,11 +113,11 @@ IntakeReport take_in(Workspace& workspace, const std::vector<IncomingFile>& file
     }
   }
   // Sources in the order of their names, as a folder lists them.
-  std::vector<const IncomingFile*> sorted;
-  for (const IncomingFile& file : files) sorted.push_back(&file);
+  std::vector<IncomingFile*> sorted;
+  for (IncomingFile& file : files) sorted.push_back(&file);
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const IncomingFile* a, const IncomingFile* b) { return a->path < b->path; });
-  for (const IncomingFile* file : sorted) {
+  for (IncomingFile* file : sorted) {
     const bool imported = kind == IntakeKind::RingTones || kind == IntakeKind::Midi ||
                           (kind == IntakeKind::Any && is_for_import(*file));
     if (imported) {

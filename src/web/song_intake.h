@@ -38,6 +38,7 @@ struct IntakeReport {
 ///     header and a list line for each song, in the portable form, when they all fit.
 ///   - Any other file is a song source: it goes into the data folder under its own name and
 ///     is listed unless a list line names it already.
-IntakeReport take_in(Workspace& workspace, const std::vector<IncomingFile>& files, IntakeKind kind);
+/// The files' bytes move into the workspace.
+IntakeReport take_in(Workspace& workspace, std::vector<IncomingFile> files, IntakeKind kind);
 
 }  // namespace songpack

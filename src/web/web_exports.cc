@@ -52,9 +52,12 @@ const char* state_answer() {
 
 extern "C" {
 
-/// Holds a file that the next songlib_take_in() takes in.
-EMSCRIPTEN_KEEPALIVE void songlib_stage(const char* path, const char* data, size_t size) {
-  staged().push_back({path, std::string(data, size)});
+/// Holds a file of `size` bytes that the next songlib_take_in() takes in. Returns where its
+/// bytes go, for the page to write them there before the next call: so that they are copied
+/// into the engine once.
+EMSCRIPTEN_KEEPALIVE char* songlib_stage(const char* path, size_t size) {
+  staged().push_back({path, std::string(size, '\0')});
+  return staged().back().bytes.data();
 }
 
 /// Takes in the staged files as `kind` (0 any, 1 headers, 2 a folder, 3 ring tones, 4 MIDI) and
@@ -63,9 +66,10 @@ EMSCRIPTEN_KEEPALIVE const char* songlib_take_in(int kind) {
   const auto intake_kind =
       kind >= 0 && kind <= 4 ? static_cast<songpack::IntakeKind>(kind) : songpack::IntakeKind::Any;
   // Out of the stage first: should the engine stop on them, none is taken in with the next.
-  const std::vector<songpack::IncomingFile> files = std::move(staged());
+  std::vector<songpack::IncomingFile> files = std::move(staged());
   staged().clear();
-  songpack::IntakeReport report = songpack::take_in(session().workspace(), files, intake_kind);
+  songpack::IntakeReport report =
+      songpack::take_in(session().workspace(), std::move(files), intake_kind);
   session().refresh();
   return answer(songpack::intake_json(report));
 }

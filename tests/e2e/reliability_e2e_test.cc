@@ -152,6 +152,41 @@ TEST_F(ReliabilityTest, NothingIsLeftBehindWhateverEndsTheRun) {
   EXPECT_EQ(dir_.read("songlib.dat"), "previous");
 }
 
+// Standard output to a file is held and written in one go; an interrupt writes what is held
+// before the run ends, as if it had been written at once.
+TEST_F(ReliabilityTest, AnInterruptedRunToAFileStillShowsItsListLines) {
+  dir_.write("data/a.h", std::string(64 << 20, '/') + "\n" + song_source("tune"));
+  dir_.write("data/!flist", "a.h\n");
+  const std::string out = dir_ / "out.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open("/dev/null", O_RDWR), 0);
+    if (chdir(dir_.path().c_str()) != 0) _exit(126);
+    execl(SONGPACK_BINARY, SONGPACK_BINARY, nullptr);
+    _exit(127);
+  }
+  // The run is under way once it reads the source; the list line is held by then.
+  const std::string source = fs::canonical(dir_ / "data/a.h").string();
+  bool reading = false;
+  for (int i = 0; i < 2000 && !reading; ++i) {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+      std::error_code unreadable;
+      if (fs::read_symlink(fd.path(), unreadable).string() == source) reading = true;
+    }
+    if (!reading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!reading || !WIFSIGNALED(status)) GTEST_SKIP() << "the run ended before it was interrupted";
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  const std::string shown = dir_.read("out.txt");
+  EXPECT_TRUE(shown == "a.h\r\n" || shown == "a.h\r\na.h\r\n") << shown;
+  EXPECT_EQ(dir_.list(), (std::vector<std::string>{"data", "out.txt"}));
+}
+
 TEST_F(ReliabilityTest, ATextOverTheLimitIsMeasuredNotWritten) {
   // A sparse source of 256 MiB after its marker line: written out, it would pass the file
   // size limit long before it is refused.

@@ -378,6 +378,40 @@ TEST_F(SongpackTest, WarningsChangeNothingButStandardError) {
   EXPECT_EQ(dir_.read("tmp.txt"), "d,e#endif");
 }
 
+// Standard output to a file is written in one go, yet each list line keeps its place among
+// the messages, as a terminal or a pipe shows them; and the null device gets it all too.
+TEST_F(SongpackTest, ListLinesToAFileKeepTheirPlaceAmongTheMessages) {
+  SKIP_UNDER_WINE("dup2 of one file onto both streams");
+  dir_.write("data/good.h", "const char g[] PROGMEM =\n\"c,e\";\n");
+  dir_.write("data/oneline.h", "const char s[] PROGMEM = \"s:d=4,o=5,b=100:c\";\n#endif\n");
+  dir_.write("data/!flist", "good.h\noneline.h\nmissing.h\n");
+  RunOptions options;
+  const std::string both = dir_ / "both.txt";
+  options.in_child = [both] {
+    int fd = open(both.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    dup2(fd, 2);
+  };
+  RunResult result = run(options);
+  EXPECT_EQ(result.exit_status, 1);  // for the missing source only
+  const std::string lines = "good.h\r\noneline.h\r\nmissing.h\r\n";
+  EXPECT_EQ(dir_.read("both.txt"),
+            "good.h\r\noneline.h\r\n"
+            "songpack: data/oneline.h:1: warning: the line holding PROGMEM also holds quoted "
+            "text, which is not packed; put the quoted text on the lines after the line holding "
+            "PROGMEM, or pack with songlib pack --c-strings, which reads such headers as a "
+            "compiler does\n"
+            "missing.h\r\n"
+            "songpack: data/missing.h: cannot open: No such file or directory; packed as an "
+            "empty song\n" +
+                lines + CLOSING + "songpack: warning: 1 of 3 songs may not be what you meant\n");
+  options.in_child = [] { dup2(open("/dev/null", O_WRONLY), 1); };
+  result = run(options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("1 of 3 songs"), std::string::npos) << result.err;
+}
+
 TEST_F(SongpackTest, WarningsOnARefusedRunExplainIt) {
   std::string code;
   for (int i = 0; i < 3000; ++i) code += "int value_" + std::to_string(i) + " = 12345678;\n";

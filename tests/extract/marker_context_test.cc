@@ -71,6 +71,29 @@ TEST(MarkerContextTest, Cases) {
       {std::string(500, 'x') + "// PROGMEM", "1 1"},
       {"#endif // a\n// b PROGMEM", "2 1"},
       {"a\x1a PROGMEM", "none"},
+      // Line comments and literals longer than a buffer, which are scanned, not lexed.
+      {"//" + std::string(500, 'x') + "\nPROGMEM", "2 0"},
+      {"//" + std::string(500, 'x') + "\\\n" + std::string(300, 'y') + " PROGMEM", "2 1"},
+      {"//" + std::string(500, 'x') + "\\\r\n" + std::string(300, 'y') + "\n/* PROGMEM", "3 2"},
+      {"#define A 1 // " + std::string(500, 'x') + "\\\nPROGMEM", "2 1 directive"},
+      {"#define A // " + std::string(500, 'x') + "\nPROGMEM", "2 0"},
+      {"\"" + std::string(500, 'x') + " PROGMEM", "1 3"},
+      {"\"" + std::string(500, 'x') + "\n PROGMEM", "2 0"},
+      {"\"" + std::string(500, 'x') + "\\\\\n PROGMEM", "2 0"},
+      {"\"" + std::string(500, 'x') + "\\\"" + std::string(300, 'y') + "\" PROGMEM", "1 0"},
+      {"\"" + std::string(500, 'x') + "\\\n" + std::string(300, 'y') + " PROGMEM", "2 3"},
+      {"'" + std::string(500, 'x') + "\n'PROGMEM", "2 4"},
+      // The marker's first byte on every line, without its last.
+      {"/*" +
+           [] {
+             std::string lines;
+             for (int i = 0; i < 40; ++i) lines += " * PORTB PIN PWM Permission PROVIDED\n";
+             return lines;
+           }() +
+           " PROGMEM */",
+       "41 2"},
+
+      {std::string(400, 'P') + "PROGMEM", "1 0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lexed_place(c.source), c.place) << c.source;  // the cases themselves
@@ -101,6 +124,9 @@ TEST(MarkerContextTest, AgreesWithLexingEveryByte) {
                                 "PROGMEM",
                                 "PROG",
                                 "MEM",
+                                "P",
+                                "PORTB PIN PWM PORTB PIN PWM PORTB PIN PWM PORTB PIN PWM ",
+                                "\\\\",
                                 std::string(40, 'x'),
                                 std::string(300, 'y'),
                                 "\x1a"};

@@ -36,22 +36,57 @@ std::vector<std::string> buffers() {
     if (length % 3 == 0) bytes.replace(random() % (length - 6), 7, "PROGMEM");
     all.push_back(bytes);
   }
+  // Long ones where the marker's first byte comes often without its last, as in a licence
+  // or in code for pins: the quick test turns to the pair somewhere along them, and the
+  // other stops and the marker come before, at or after that place.
+  for (size_t length = 1200; length < 9000; length += 331) {
+    std::string bytes(length, 'x');
+    for (size_t i = random() % 40; i < length; i += 1 + random() % 40) bytes[i] = 'P';
+    for (size_t i = length / 2 + random() % 700; i < length; i += 1 + random() % 700) {
+      bytes[i] = alphabet[random() % (sizeof alphabet - 1)];
+    }
+    if (length % 2 == 0) bytes.replace(random() % (length - 6), 7, "PROGMEM");
+    all.push_back(bytes);
+  }
   return all;
 }
+
+const MarkerTest marker_tests[] = {MarkerTest::Adaptive, MarkerTest::Pair};
+const ScanMode all_modes[] = {ScanMode::Lines,       ScanMode::BlockComment, ScanMode::RestOfLine,
+                              ScanMode::LineComment, ScanMode::String,       ScanMode::Character};
 
 TEST(ScanKernelsTest, EveryWidthAgrees) {
   const std::string marker = "PROGMEM";
   for (const std::string& bytes : buffers()) {
     const char* begin = bytes.data();
     const char* end = begin + bytes.size();
-    bool stop_bytes = false, stop_sse2 = false;
+    bool stop_bytes = false;
     size_t reference = wide_marker_or_byte<Bytes>(begin, bytes.size(), marker.data(), marker.size(),
                                                   '\x1a', &stop_bytes);
+    EXPECT_EQ(reference, std::min(bytes.find(marker), bytes.find('\x1a')) == std::string::npos
+                             ? bytes.size()
+                             : std::min(bytes.find(marker), bytes.find('\x1a')))
+        << bytes;
+    for (MarkerTest test : marker_tests) {
+      bool stop = false;
+      EXPECT_EQ(wide_marker_or_byte<Bytes>(begin, bytes.size(), marker.data(), marker.size(),
+                                           '\x1a', &stop, test),
+                reference);
+      EXPECT_EQ(stop, stop_bytes);
 #ifdef __SSE2__
-    EXPECT_EQ(wide_marker_or_byte<Sse2>(begin, bytes.size(), marker.data(), marker.size(), '\x1a',
-                                        &stop_sse2),
-              reference);
-    EXPECT_EQ(stop_sse2, stop_bytes);
+      EXPECT_EQ(wide_marker_or_byte<Sse2>(begin, bytes.size(), marker.data(), marker.size(), '\x1a',
+                                          &stop, test),
+                reference);
+      EXPECT_EQ(stop, stop_bytes);
+#endif
+      if (has_avx2()) {
+        EXPECT_EQ(find_marker_or_byte_avx2(begin, bytes.size(), marker.data(), marker.size(),
+                                           '\x1a', &stop, test),
+                  reference);
+        EXPECT_EQ(stop, stop_bytes);
+      }
+    }
+#ifdef __SSE2__
     EXPECT_EQ(wide_any_of<Sse2>(begin, end, '\n', '"', '/', '*'),
               wide_any_of<Bytes>(begin, end, '\n', '"', '/', '*'));
     EXPECT_EQ(wide_count<Sse2>(begin, end, '\n'), wide_count<Bytes>(begin, end, '\n'));
@@ -59,11 +94,6 @@ TEST(ScanKernelsTest, EveryWidthAgrees) {
     EXPECT_EQ(wide_splice_point<Sse2>(begin, end), wide_splice_point<Bytes>(begin, end));
 #endif
     if (has_avx2()) {
-      bool stop_avx2 = false;
-      EXPECT_EQ(find_marker_or_byte_avx2(begin, bytes.size(), marker.data(), marker.size(), '\x1a',
-                                         &stop_avx2),
-                reference);
-      EXPECT_EQ(stop_avx2, stop_bytes);
       EXPECT_EQ(find_any_of_avx2(begin, end, '\n', '"', '/', '*'),
                 wide_any_of<Bytes>(begin, end, '\n', '"', '/', '*'));
       EXPECT_EQ(count_byte_avx2(begin, end, '\n'), wide_count<Bytes>(begin, end, '\n'));
@@ -96,13 +126,23 @@ ScanResult plain_scan(ScanMode mode, const std::string& data, size_t limit, size
     } else if (mode == ScanMode::RestOfLine &&
                std::string("\\/\"'#").find(c) != std::string::npos) {
       stop = ScanStop::CodeByte;
+    } else if (mode == ScanMode::LineComment && c == '\n' && !(i >= 1 && data[i - 1] == '\\') &&
+               !(i >= 2 && data[i - 1] == '\r' && data[i - 2] == '\\')) {
+      stop = ScanStop::LineBreak;
+    } else if ((mode == ScanMode::String || mode == ScanMode::Character) && c == '\n') {
+      stop = ScanStop::LineBreak;
+    } else if ((mode == ScanMode::String && (c == '"' || c == '\\')) ||
+               (mode == ScanMode::Character && (c == '\'' || c == '\\'))) {
+      stop = ScanStop::CodeByte;
     }
     if (stop != ScanStop::Limit) {
       result.at = i;
       result.stop = stop;
       return result;
     }
-    if (mode != ScanMode::RestOfLine && c == '\n') ++result.lines;
+    const bool counts =
+        mode == ScanMode::Lines || mode == ScanMode::BlockComment || mode == ScanMode::LineComment;
+    if (counts && c == '\n') ++result.lines;
   }
   result.at = limit;
   return result;
@@ -116,31 +156,32 @@ std::string text_of(const ScanResult& r) {
 TEST(ScanKernelsTest, SourceScansAgreeWithTheirDefinitionAtEveryWidth) {
   const std::string marker = "PROGMEM";
   std::mt19937 random(3);
-  const ScanMode modes[] = {ScanMode::Lines, ScanMode::BlockComment, ScanMode::RestOfLine};
   for (const std::string& bytes : buffers()) {
     // The whole buffer, and a limit short of it as when more of the file is to come.
     const size_t size = bytes.size();
     const size_t limits[] = {size, size >= 6 ? size - 6 : 0, random() % (size + 1)};
-    for (ScanMode mode : modes) {
+    for (ScanMode mode : all_modes) {
       for (size_t limit : limits) {
         const std::string expected = text_of(plain_scan(mode, bytes, limit, size));
         const std::string where = bytes + " limit " + std::to_string(limit);
         const char* data = bytes.data();
-        EXPECT_EQ(text_of(wide_source_scan<Bytes>(mode, data, limit, size, marker.data(),
-                                                  marker.size(), '\x1a')),
-                  expected)
-            << where;
-#ifdef __SSE2__
-        EXPECT_EQ(text_of(wide_source_scan<Sse2>(mode, data, limit, size, marker.data(),
-                                                 marker.size(), '\x1a')),
-                  expected)
-            << where;
-#endif
-        if (has_avx2()) {
-          EXPECT_EQ(text_of(scan_source_avx2(mode, data, limit, size, marker.data(), marker.size(),
-                                             '\x1a')),
+        for (MarkerTest test : marker_tests) {
+          EXPECT_EQ(text_of(wide_source_scan<Bytes>(mode, data, limit, size, marker.data(),
+                                                    marker.size(), '\x1a', test)),
                     expected)
               << where;
+#ifdef __SSE2__
+          EXPECT_EQ(text_of(wide_source_scan<Sse2>(mode, data, limit, size, marker.data(),
+                                                   marker.size(), '\x1a', test)),
+                    expected)
+              << where;
+#endif
+          if (has_avx2()) {
+            EXPECT_EQ(text_of(scan_source_avx2(mode, data, limit, size, marker.data(),
+                                               marker.size(), '\x1a', test)),
+                      expected)
+                << where;
+          }
         }
       }
     }
@@ -152,11 +193,11 @@ TEST(ScanKernelsTest, SourceScansForBytesThatShareATableEntry) {
   // byte by byte, and must find the same.
   const std::string marker = "OM";
   std::mt19937 random(5);
-  const char alphabet[] = "OM|\\/*\n\"x";
+  const char alphabet[] = "OM|\\/*\n\r\"'x";
   for (int round = 0; round < 3000; ++round) {
     std::string bytes(random() % 150, 'x');
     for (char& c : bytes) c = alphabet[random() % (sizeof alphabet - 1)];
-    for (ScanMode mode : {ScanMode::Lines, ScanMode::BlockComment, ScanMode::RestOfLine}) {
+    for (ScanMode mode : all_modes) {
       const std::string expected =
           text_of(plain_scan(mode, bytes, bytes.size(), bytes.size(), marker, '|'));
       EXPECT_EQ(text_of(scan_source(mode, bytes.data(), bytes.size(), bytes.size(), marker, '|')),
@@ -179,6 +220,14 @@ TEST(ScanKernelsTest, SourceScansCountLinesPastTheLaneLimit) {
                   .lines,
               300u * 128 + 5);
   }
+  // In a line comment, lines that a backslash joins.
+  std::string joined;
+  for (int i = 0; i < 300 * 64 + 5; ++i) joined += i % 2 ? "\\\n" : "\\\r\n";
+  joined += "PROGMEM";
+  ScanResult found = scan_source(ScanMode::LineComment, joined.data(), joined.size(), joined.size(),
+                                 "PROGMEM", '\x1a');
+  EXPECT_EQ(found.stop, ScanStop::Marker);
+  EXPECT_EQ(found.lines, 300u * 64 + 5);
 }
 
 TEST(ScanKernelsTest, CommentClosesAtTheSamePlaceAtEveryWidth) {
