@@ -20,6 +20,9 @@
 #define TIME_PENDING 32 /* the note read is to be timed */
 #define PENDING (READ_PENDING | TIME_PENDING)
 
+/* No note is shorter: a 32nd at b=900 lasts 8333 us. */
+#define SHORTEST_NOTE_US 8000u
+
 /* The ensemble's flags. */
 #define PLAYING 1
 #define HAS_DUE 2 /* due_us is when the soonest voice is due */
@@ -275,7 +278,7 @@ uint32_t songlib_ensemble_next_us(const songlib_ensemble* ensemble) {
    little as can be between them, so that notes that start together come out together; what
    comes after waits till all are sent. A voice due later, which a late update would find due
    too, is due with the soonest of the next update. */
-static void play_due(songlib_ensemble* ensemble, uint32_t now_us) {
+SONGLIB_NOINLINE static void play_due(songlib_ensemble* ensemble, uint32_t now_us) {
   uint8_t i;
   uint16_t sends = ensemble->due_voices, bit;
   uint32_t late = now_us - ensemble->due_us;
@@ -285,7 +288,7 @@ static void play_due(songlib_ensemble* ensemble, uint32_t now_us) {
     if (!(sends & bit)) continue;
     if (voice->flags & AT_END) {
       sound(ensemble, i, 0);
-    } else if (late < voice->next.length_us) {
+    } else if (late < SHORTEST_NOTE_US || late < voice->next.length_us) {
       sound(ensemble, i, voice->next.frequency_chz);
     }
   }
@@ -301,18 +304,10 @@ static void play_due(songlib_ensemble* ensemble, uint32_t now_us) {
   }
 }
 
-/* Kept out of songlib_ensemble_update, so that an update with nothing to do costs a
-   comparison. An update either plays what is due, or does one step of reading, for the first
-   voice that has one. */
-SONGLIB_NOINLINE static void update_due(songlib_ensemble* ensemble, uint32_t now_us) {
+/* One step of reading, for the first voice that has one. */
+SONGLIB_NOINLINE static void step(songlib_ensemble* ensemble) {
   uint8_t i, steps = 0;
   songlib_ensemble_voice* voice;
-  ensemble->stepped_us = now_us;
-  if ((ensemble->flags & HAS_DUE) && has_come(now_us, ensemble->due_us)) {
-    play_due(ensemble, now_us);
-    schedule(ensemble);
-    return;
-  }
   for (i = 0, voice = ensemble->voices; i < ensemble->count; ++i, ++voice) {
     if (steps) {
       steps |= voice->flags & PENDING;
@@ -327,9 +322,17 @@ SONGLIB_NOINLINE static void update_due(songlib_ensemble* ensemble, uint32_t now
   if (!(steps & PENDING)) ensemble->flags &= (uint8_t)~STEPS;
 }
 
+/* An update either plays what is due or does one step of reading; one with nothing to do
+   costs a comparison. */
 void songlib_ensemble_update(songlib_ensemble* ensemble, uint32_t now_us) {
   uint8_t flags = ensemble->flags;
-  if (!(flags & (STEPS | HAS_DUE))) return; /* not playing */
-  if (!(flags & STEPS) && !has_come(now_us, ensemble->due_us)) return;
-  update_due(ensemble, now_us);
+  if ((flags & HAS_DUE) && has_come(now_us, ensemble->due_us)) {
+    play_due(ensemble, now_us);
+    schedule(ensemble);
+  } else if (flags & STEPS) {
+    step(ensemble);
+  } else {
+    return;
+  }
+  ensemble->stepped_us = now_us;
 }

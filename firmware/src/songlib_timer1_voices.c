@@ -101,21 +101,21 @@ static void prepare(void* context, uint8_t voice, const songlib_note* note) {
 
 static void play(void* context, uint8_t voice, uint32_t frequency_chz) {
   const songlib_timer1_voices* timer1 = (const songlib_timer1_voices*)context;
-  if (voice >= 2) {
-    if (voice == 2 && timer1->more.play != NULL)
-      timer1->more.play(timer1->more.context, frequency_chz);
-    return;
-  }
-  if (frequency_chz != 0 && frequency_chz == timer1->prepared_chz[voice]) {
-    if (voice) {
+  /* Each voice by itself, so that each finds its registers and its note at once. */
+  if (voice == 0) {
+    if (frequency_chz != 0 && frequency_chz == timer1->prepared_chz[0]) {
+      sound(0, &timer1->prepared[0]);
+    } else {
+      silence(0);
+    }
+  } else if (voice == 1) {
+    if (frequency_chz != 0 && frequency_chz == timer1->prepared_chz[1]) {
       sound(1, &timer1->prepared[1]);
     } else {
-      sound(0, &timer1->prepared[0]);
+      silence(1);
     }
-  } else if (voice) {
-    silence(1);
-  } else {
-    silence(0);
+  } else if (voice == 2 && timer1->more.play != NULL) {
+    timer1->more.play(timer1->more.context, frequency_chz);
   }
 }
 
