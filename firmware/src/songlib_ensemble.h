@@ -29,8 +29,10 @@
  * it is due, reading the one after it, and timing that one, which tells the back end. An
  * update either plays every note that is due, in every voice, or does one step of reading,
  * for the first voice that has one to do: so notes that start together go out together, and
- * no update does more than one note's reading. Call it often (a loop does), or see
- * songlib_ensemble_next_us. The song ends when its last voice ends; each voice falls silent
+ * no update does more than one note's reading. On an ATmega328P at 16 MHz with Timer1's two
+ * voices and Timer2 (songlib_timer1_voices.h), the first voice's tone leaves some 13 us after
+ * the update is called and each voice after it some 10 us later; an update that reads a note
+ * takes up to 65 us. Call it often (a loop does), or see songlib_ensemble_next_us. The song ends when its last voice ends; each voice falls silent
  * at its own end. From a timer interrupt, call the load, play and stop functions with that
  * interrupt masked.
  */
@@ -131,7 +133,7 @@ songlib_ensemble_status songlib_ensemble_load_text(songlib_ensemble* ensemble, u
 songlib_ensemble_status songlib_ensemble_load_group(songlib_ensemble* ensemble, const songlib* lib,
                                                     const char* group);
 /* Plays the voices just loaded from `now_us` on: their first notes are due then. Does nothing
-   when no voice is loaded. */
+   when no voice is loaded, or while a song plays. */
 void songlib_ensemble_play(songlib_ensemble* ensemble, uint32_t now_us);
 /* Silences every voice and stops, without calling back. */
 void songlib_ensemble_stop(songlib_ensemble* ensemble);

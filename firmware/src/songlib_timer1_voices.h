@@ -10,7 +10,7 @@
  * cycle: the fraction is carried from one half period to the next, so that each half period
  * is a whole number of cycles, one more now and then, and the pitch is exact on average (to
  * 1/512 of a cycle a half period: at most 0.002 cents in octave 7, 0.004 in octave 8, at
- * 16 MHz). The interrupt is 16 instructions of assembly: 50 cycles with its call and return,
+ * 16 MHz). The interrupt is 23 instructions of assembly: 50 cycles with its call and return,
  * two for each period of each voice; two voices holding B7 (3951 Hz) take 4.9 % of the
  * cycles of a 16 MHz part. The notes are those of the notation, octaves 4 to 8, each half
  * period worked out from a table of 12 that the compiler makes for F_CPU (at most 34 MHz,
