@@ -32,9 +32,9 @@
  * no update does more than one note's reading. On an ATmega328P at 16 MHz with Timer1's two
  * voices and Timer2 (songlib_timer1_voices.h), the first voice's tone leaves some 13 us after
  * the update is called and each voice after it some 10 us later; an update that reads a note
- * takes up to 65 us. Call it often (a loop does), or see songlib_ensemble_next_us. The song ends when its last voice ends; each voice falls silent
- * at its own end. From a timer interrupt, call the load, play and stop functions with that
- * interrupt masked.
+ * takes up to 65 us. Call it often (a loop does), or see songlib_ensemble_next_us. The song
+ * ends when its last voice ends; each voice falls silent at its own end. From a timer
+ * interrupt, call the load, play and stop functions with that interrupt masked.
  */
 #ifndef SONGLIB_ENSEMBLE_H
 #define SONGLIB_ENSEMBLE_H
