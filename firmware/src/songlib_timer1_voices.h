@@ -11,12 +11,12 @@
  * is a whole number of cycles, one more now and then, and the pitch is exact on average (to
  * 1/512 of a cycle a half period: at most 0.002 cents in octave 7, 0.004 in octave 8, at
  * 16 MHz). The interrupt is 23 instructions of assembly: 50 cycles with its call and return,
- * two for each period of each voice; two voices holding B7 (3951 Hz) take 4.9 % of the
- * cycles of a 16 MHz part. The notes are those of the notation, octaves 4 to 8, each half
- * period worked out from a table of 12 that the compiler makes for F_CPU (at most 34 MHz,
- * where C4's half period fills the 16 bits); the player hands the back end each note a note
- * ahead (prepare). A frequency that was not prepared, which the player never sends, is
- * silence.
+ * two for each period of each voice; two voices holding B7 (3951 Hz) take 4.94 % of the
+ * cycles of a 16 MHz part (5.33 % if each interrupt wakes it from idle sleep, 4 cycles
+ * more). The notes are those of the notation, octaves 4 to 8, each half period worked out
+ * from a table of 12 that the compiler makes for F_CPU (at most 34 MHz, where C4's half
+ * period fills the 16 bits); the player hands the back end each note a note ahead (prepare).
+ * A frequency that was not prepared, which the player never sends, is silence.
  *
  *   songlib_timer1_voices timer1;
  *   songlib_voice_output output;
