@@ -236,7 +236,7 @@ TEST_F(EnsembleTest, LoadsThatFail) {
   EXPECT_EQ(songlib_ensemble_load_group(&ensemble_, &lib_, "bad"), SONGLIB_ENSEMBLE_ERROR_NOTATION);
   EXPECT_EQ(ensemble_.failed_voice, 1);
   EXPECT_EQ(voices_[1].notation.error.code, SONGLIB_NOTATION_ERROR_NOTE);
-  EXPECT_EQ(voices_[1].notation.error.position, 5);
+  EXPECT_EQ(voices_[1].notation.error.position, 5u);
   songlib_ensemble_play(&ensemble_, 0);
   EXPECT_FALSE(songlib_ensemble_playing(&ensemble_));  // no voice of the group loaded
   songlib_song melody = song("duet.1.h");
