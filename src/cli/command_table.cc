@@ -24,7 +24,8 @@ std::vector<Command> make_commands() {
       {"list",
        "list [--json] [FILE]",
        "  list     a row per filled slot: slot, name, offset, length, the text's start;\n"
-       "           then how full the file is. --json prints the same as JSON.\n",
+       "           then how full the file is, and the groups of voices (duet.1.h,\n"
+       "           duet.2.h...). --json prints the same as JSON.\n",
        {{"--json"}},
        run_list},
       {"check",
@@ -35,7 +36,9 @@ std::vector<Command> make_commands() {
        "           --portable notes what some players read differently, each naming its\n"
        "           rule and byte: the dot's place, octaves, blanks, capitals, the order\n"
        "           of the settings, sharps, durations, tempos, long names, many notes;\n"
-       "           --strict counts notes as broken rules.\n",
+       "           --strict counts notes as broken rules. The groups of voices are\n"
+       "           shown, with a note for one whose voices are not 1 to N in order or\n"
+       "           differ in tempo or length.\n",
        {{"--rtttl"}, {"--portable"}, {"--strict"}},
        run_check},
       {"cat",
@@ -53,21 +56,25 @@ std::vector<Command> make_commands() {
        {{"--array"}, {"--progmem"}, {"--used-slots"}},
        run_header},
       {"render",
-       "render SLOT|NAME [FILE] -o OUT.wav|OUT.svg|- [--rate N] [--wave square|sine]\n"
-       "                    [--max-length SECONDS]\n"
-       "       songlib render SLOT|NAME [FILE] --notes [--json] [-o FILE]",
+       "render SLOT|NAME|GROUP [FILE] -o OUT.wav|OUT.svg|- [--rate N]\n"
+       "                    [--wave square|sine] [--max-length SECONDS] [--voice N]\n"
+       "       songlib render SLOT|NAME|GROUP [FILE] --notes [--json] [-o FILE] [--voice N]",
        "  render   plays one song's ring tone notation as a buzzer would, into a 16-bit WAV\n"
        "           (44100 samples a second, or --rate; a square wave, or --wave sine), or\n"
        "           draws it as a piano roll in SVG; -o - writes the WAV to standard output.\n"
        "           A song longer than an hour, or --max-length, is not rendered. --notes\n"
        "           lists the notes as the firmware plays them instead, a line each: start\n"
-       "           and length in ms, frequency in Hz (0.00 a pause); --json as JSON.\n",
+       "           and length in ms, frequency in Hz (0.00 a pause); --json as JSON.\n"
+       "           A group of voices (its name, or a slot of any of its voices) plays its\n"
+       "           voices mixed, is drawn with each voice in its colour, and lists each\n"
+       "           voice's notes with its number first; --voice N takes voice N alone.\n",
        {{"-o", "FILE"},
         {"--rate", "N"},
         {"--wave", "square|sine"},
         {"--max-length", "SECONDS"},
         {"--notes"},
-        {"--json"}},
+        {"--json"},
+        {"--voice", "N"}},
        run_render,
        true},
       {"pack",
