@@ -107,7 +107,8 @@ std::vector<Command> make_commands() {
        "                      [--keep-names] [--dry-run] [--no-wait] [--track N]\n"
        "                      [--channel N] [--reduce highest|lowest|latest] [--tempo N]\n"
        "                      [--fastest N] [--max-notes N] [--tolerance MS] [--name NAME]\n"
-       "                      [--keep-silence] [--octaves move|omit] [--voice ID]",
+       "                      [--keep-silence] [--octaves move|omit] [--voice ID]\n"
+       "                      [--voices N]",
        "  import   makes a song header of each song of ring tone collections (.txt,\n"
        "           .rtttl: a song a line), MIDI files and ABC tunes (.abc), in DIR (data,\n"
        "           made with its parents), and adds it to the song list there (DIR/!flist,\n"
@@ -130,7 +131,12 @@ std::vector<Command> make_commands() {
        "           shorter text with fewer pauses. --keep-silence keeps the silence\n"
        "           before the first note and after the last; --octaves omit leaves out\n"
        "           notes outside the octaves written rather than move them. ABC tunes:\n"
-       "           the melody's voice, or --voice ID (its V: id or number).\n",
+       "           the melody's voice, or --voice ID (its V: id or number).\n"
+       "           --voices N (2 to 9) takes up to N voices of a MIDI file or an ABC tune,\n"
+       "           as the headers GROUP.1.h to GROUP.N.h: the melody and then the lowest\n"
+       "           line, or the parts --track, --channel or --voice give, in order\n"
+       "           (repeated, or listed: --track 2,3); notes of chords go to the voices\n"
+       "           no part has, highest first; every voice on one tempo and one grid.\n",
        {{"-o", "DIR"},
         {"--list", "FILE"},
         {"--as-is"},
@@ -149,7 +155,8 @@ std::vector<Command> make_commands() {
         {"--name", "NAME"},
         {"--keep-silence"},
         {"--octaves", "move|omit"},
-        {"--voice", "ID"}},
+        {"--voice", "ID"},
+        {"--voices", "N"}},
        run_import,
        true},
       {"export",

@@ -227,7 +227,9 @@ class Planner {
     std::string group = stem;
     for (int n = 2; !names_of_group(group).empty(); ++n) {
       const std::string suffix = "-" + std::to_string(n);
-      group = stem.substr(0, MAX_GROUP_NAME_SIZE - suffix.size()) + suffix;
+      std::string cut = stem.substr(0, MAX_GROUP_NAME_SIZE - suffix.size());
+      while (cut.size() > 1 && (cut.back() == '_' || cut.back() == '-')) cut.pop_back();
+      group = cut + suffix;
     }
     return group;
   }

@@ -80,13 +80,18 @@ PartsPick pick_parts(const midi::File& file, const std::vector<VoiceSelector>& g
                         " on average, the lowest of the voices left");
     }
   } else {
-    for (size_t i = 0; i < selectors.size(); ++i) {
-      for (size_t j = 0; j < i; ++j) {
-        if (overlap(selectors[i], selectors[j])) {
-          result.error = "the parts given " + std::to_string(j + 1) + " and " +
+    // No note may be in two parts.
+    for (const midi::Note& note : file.notes) {
+      const VoiceSelector at{VoiceKind::TrackAndChannel, note.track + 1, note.channel + 1};
+      size_t first = selectors.size();
+      for (size_t i = 0; i < selectors.size(); ++i) {
+        if (!overlap(selectors[i], at)) continue;
+        if (first < selectors.size()) {
+          result.error = "the parts given " + std::to_string(first + 1) + " and " +
                          std::to_string(i + 1) + " take the same notes: give each part once";
           return result;
         }
+        first = i;
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -152,6 +153,25 @@ TEST_F(VoicesTest, ATwoVoiceMidiFileOfMidoComesInAsTwoVoicesAndRendersMixed) {
   EXPECT_LE(peak, 0.70);
   std::printf("figures: duet.mid mixed: peak %.3f, RMS %.3f of full scale (one voice: 0.350)\n",
               peak, rms);
+  // Played by two hands, each start off by up to 15 ms: within half a grid step, every voice.
+  RunResult hands = songlib({"import", "--voices", "2", "-o", "hands", "duet_played.mid"});
+  ASSERT_EQ(hands.exit_status, 0) << hands.err;
+  for (const std::string voice : {"voice 1: ", "voice 2: "}) {
+    const size_t at = hands.err.find("note: " + voice + (voice == "voice 1: " ? "13" : "7"));
+    ASSERT_NE(at, std::string::npos) << hands.err;
+    const std::string line = hands.err.substr(at + 6, hands.err.find('\n', at) - at - 6);
+    int in = 0, out = 0, pauses = 0, tempo = 0;
+    double grid = 0, most = 0, mean = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + voice.size(),
+                          "%d notes in, %d out and %d pauses; b=%d on a grid of %lf ms; start "
+                          "error at most %lf ms, %lf ms on average",
+                          &in, &out, &pauses, &tempo, &grid, &most, &mean),
+              7)
+        << line;
+    EXPECT_EQ(in, out) << line;
+    EXPECT_LE(most, 60000.0 / tempo / 16 + 0.05) << line;
+    std::cout << "figures: duet_played.mid: " << line << "\n";
+  }
   // Any voice's slot renders the group; the piano roll draws each voice.
   ASSERT_EQ(songlib({"render", "1", library, "-o", "duet.svg"}).exit_status, 0);
   const std::string svg = dir_.read("duet.svg");
@@ -231,6 +251,14 @@ TEST_F(VoicesTest, TheExamplesGroupsShowInListAndCheckAndPassTheStrictCheck) {
             "1440.000 480.000 523.25\n1920.000 480.000 698.46\n2400.000 480.000 698.46\n"
             "2880.000 480.000 698.46\n3360.000 480.000 698.46\n3840.000 480.000 587.33\n"
             "4320.000 480.000 587.33\n4800.000 960.000 659.26\n");
+  // The guide's picture is what render draws.
+  ASSERT_EQ(songlib({"render", "trio", "-o", "trio.svg"}).exit_status, 0);
+  std::ifstream committed(EXAMPLES_DIR "/../docs/trio.svg", std::ios::binary);
+  std::ostringstream picture;
+  picture << committed.rdbuf();
+  EXPECT_EQ(dir_.read("trio.svg"), picture.str())
+      << "docs/trio.svg is out of date: in examples/voices, songlib render trio -o "
+         "../../docs/trio.svg";
   double peak = 0, rms = 0;
   expect_mix_of_voices("songlib.dat", "trio", 3, &peak, &rms);
   EXPECT_LE(peak, 0.70);

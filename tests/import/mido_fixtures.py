@@ -177,6 +177,17 @@ def duet(folder):
     save(folder, "duet", [tempo_track([(0, 100)], title="Duet"),
                           melody_track("Melody", melody, channel=0, program=73),
                           melody_track("Bass", bass, channel=1, program=32)])
+    # The same played by two hands: each start off by up to 15 ms, each length by a fifth.
+    rng = random.Random(30)
+
+    def played(notes):
+        return [(max(0, start + rng.randint(-15, 15) * TICKS // 625),
+                 max(30, round(length * rng.uniform(0.8, 0.97))), pitch)
+                for start, length, pitch in notes]
+
+    save(folder, "duet_played", [tempo_track([(0, 100)], title="Duet"),
+                                 melody_track("Melody", played(melody), channel=0, program=73),
+                                 melody_track("Bass", played(bass), channel=1, program=32)])
 
 
 def main(folder):
