@@ -397,9 +397,14 @@ struct GroupAttempt {
   int64_t step = COARSE_STEP;
   std::vector<Attempt> voices;
   Measures measures;
+  bool lost = false;  // stopped early: it cannot beat the best
 };
 
-GroupAttempt make_group_attempt(const std::vector<Context>& contexts, int tempo, int64_t step) {
+// As make_attempt() does for one voice, the attempt stops as soon as it is sure to lose on the
+// first two points against `bound`: the notes left out in all voices, then the largest start
+// error in any.
+GroupAttempt make_group_attempt(const std::vector<Context>& contexts, int tempo, int64_t step,
+                                const Bound& bound) {
   const double unit = sixty_fourth_us(tempo);
   GroupAttempt group;
   group.tempo = tempo;
@@ -421,6 +426,19 @@ GroupAttempt make_group_attempt(const std::vector<Context>& contexts, int tempo,
   }
   Measures& measures = group.measures;
   measures.tempo = tempo;
+  size_t collisions = 0;
+  for (const Placement& placement : placements) collisions += placement.collisions.size();
+  if (collisions > bound.collisions) {
+    group.lost = true;
+    return group;
+  }
+  // With as many notes lost as the best, a voice whose start error is worse loses it all.
+  Bound voice_bound;
+  if (collisions == bound.collisions) {
+    voice_bound.collisions = 0;
+    voice_bound.error_step = bound.error_step;
+    voice_bound.error_steps = bound.error_steps;
+  }
   double error_sum = 0;
   size_t errors = 0;
   for (size_t v = 0; v < contexts.size(); ++v) {
@@ -431,7 +449,11 @@ GroupAttempt make_group_attempt(const std::vector<Context>& contexts, int tempo,
       attempt.collisions = std::move(placements[v].collisions);
     } else {
       // Each voice starts at the song's start, with pauses to its first note.
-      build_tokens(contexts[v], std::move(placements[v]), true, end_point, Bound(), &attempt);
+      build_tokens(contexts[v], std::move(placements[v]), true, end_point, voice_bound, &attempt);
+      if (attempt.lost) {
+        group.lost = true;
+        return group;
+      }
     }
     measures.collisions += attempt.collisions.size();
     measures.max_error_us = std::max(measures.max_error_us, attempt.max_error_us);
@@ -450,19 +472,25 @@ GroupAttempt best_group_attempt(const std::vector<Context>& contexts,
                                 const QuantizeOptions& options) {
   GroupAttempt best;
   bool found = false;
+  Bound bound;
+  bound.error_step = std::max(options.tolerance_us, 1.0);
   for (int tempo : candidate_tempos(options)) {
-    GroupAttempt attempt = make_group_attempt(contexts, tempo, COARSE_STEP);
-    if (attempt.measures.max_error_us > EXACT_US || attempt.measures.collisions > 0) {
+    GroupAttempt attempt = make_group_attempt(contexts, tempo, COARSE_STEP, bound);
+    if (attempt.lost || attempt.measures.max_error_us > EXACT_US ||
+        attempt.measures.collisions > 0) {
       // The finer grid only where it holds the starts exactly.
-      GroupAttempt fine = make_group_attempt(contexts, tempo, FINE_STEP);
-      if (fine.measures.max_error_us <= EXACT_US &&
-          ranking(fine.measures, options) < ranking(attempt.measures, options)) {
+      GroupAttempt fine = make_group_attempt(contexts, tempo, FINE_STEP, bound);
+      if (!fine.lost && fine.measures.max_error_us <= EXACT_US &&
+          (attempt.lost || ranking(fine.measures, options) < ranking(attempt.measures, options))) {
         attempt = std::move(fine);
       }
     }
+    if (attempt.lost) continue;
     if (!found || ranking(attempt.measures, options) < ranking(best.measures, options)) {
       best = std::move(attempt);
       found = true;
+      bound.collisions = best.measures.collisions;
+      bound.error_steps = std::floor(best.measures.max_error_us / bound.error_step);
     }
   }
   return best;
