@@ -290,6 +290,12 @@
     title.className = 'slot-title';
     const name = slot.name || '(no name)';
     title.textContent = slot.slot + ' ' + name;
+    if (slot.group) {
+      const voice = document.createElement('span');
+      voice.className = 'slot-voice';
+      voice.textContent = 'voice ' + slot.voice + ' of ' + slot.group;
+      title.append(' ', voice);
+    }
     const size = document.createElement('span');
     size.className = 'slot-size';
     size.textContent = slot.packed ? (slot.length - 1) + ' bytes' : 'not packed';
@@ -358,9 +364,12 @@
     const song = answer(engine._songlib_song(selected));
     if (!song) return;
     $('song').hidden = false;
-    $('song-title').textContent = 'Slot ' + song.slot + ': ' + (song.name || '(no name)');
+    $('song-title').textContent = 'Slot ' + song.slot + ': ' + (song.name || '(no name)') +
+      (song.group ? ', voice ' + song.group.voice + ' of ' + song.group.name + ' (' +
+        song.group.voices.length + ' voices, played together)' : '');
     const view = song.view;
-    $('piano-roll').innerHTML = view.ok ? view.piano_roll : '';
+    // A voice of a group is shown with the others, each voice in its colour.
+    $('piano-roll').innerHTML = view.ok ? (song.group ? song.group.piano_roll : view.piano_roll) : '';
     $('piano-roll').hidden = !view.ok;
     songText(view);
     $('song-problem').textContent = view.problem;
@@ -432,9 +441,51 @@
     }
   }
 
+  // The index of the note of `notes` that sounds at `t`, or -1.
+  function sounding(notes, t) {
+    let index = -1;
+    for (let i = 0; i < notes.length; ++i) {
+      if (t >= notes[i].start && t < notes[i].start + notes[i].seconds) index = i;
+    }
+    return index;
+  }
+
+  // A group plays all its voices: each voice's sounding note is lit in the roll, and the
+  // slot's own in the text.
+  function followGroup(t) {
+    const group = playing.group;
+    const lit = group.voices.map((voice) => sounding(voice.notes, t));
+    const key = lit.join(',');
+    if (key === playing.note) return;
+    playing.note = key;
+    for (const old of document.querySelectorAll('.playing')) old.classList.remove('playing');
+    group.voices.forEach((voice, v) => {
+      if (lit[v] < 0) return;
+      if (voice.voice === group.voice) {
+        const span = $('song-text').querySelector(`[data-note="${lit[v]}"]`);
+        if (span) span.classList.add('playing');
+      }
+      for (const bar of $('piano-roll').querySelectorAll(
+          `rect.note[data-voice="${voice.voice}"][data-note="${lit[v]}"]`)) {
+        bar.classList.add('playing');
+      }
+    });
+    const first = $('piano-roll').querySelector('rect.note.playing');
+    if (first) {
+      const roll = $('piano-roll');
+      const x = first.getBoundingClientRect().left - roll.getBoundingClientRect().left;
+      if (x < 0 || x > roll.clientWidth - 40) roll.scrollLeft += x - roll.clientWidth / 3;
+    }
+  }
+
   function follow() {
     if (!playing) return;
     const t = playing.context.currentTime - playing.start;
+    if (playing.group) {
+      followGroup(t);
+      playing.frame = requestAnimationFrame(follow);
+      return;
+    }
     const notes = playing.notes;
     let index = -1;
     for (let i = 0; i < notes.length; ++i) {
@@ -461,11 +512,13 @@
     const source = connectSong(audio, songBuffer(audio, wav, info));
     const start = audio.currentTime + 0.05;
     source.start(start);
-    playing = {context: audio, source, start, notes: song.view.notes, note: -2, frame: 0};
+    playing = {context: audio, source, start, notes: song.view.notes, group: song.group, note: -2,
+      frame: 0};
     source.onended = () => {
       if (playing && playing.source === source) stop();
     };
-    $('play-status').textContent = 'Playing ' + (song.name || 'slot ' + slot) + '.';
+    $('play-status').textContent = 'Playing ' + (song.group ? song.group.name + ', ' +
+      song.group.voices.length + ' voices together' : song.name || 'slot ' + slot) + '.';
     $('stop').disabled = false;
     follow();
   }

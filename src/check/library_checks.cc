@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "check/group_checks.h"
 #include "import/song_import.h"
 #include "notation/rtttl.h"
 
@@ -51,6 +52,7 @@ std::string about_slot(const Finding& finding) {
 void check_songs(const LibraryBytes& bytes, const CheckOptions& options, LibraryCheck* check) {
   if (options.notation) check_notation(bytes, check);
   if (options.portable) check_portable_form(bytes, options.notation, check);
+  check_voice_groups(bytes, check);
 }
 
 std::vector<Diagnostic> check_findings(const std::string& path, const LibraryCheck& check) {

@@ -19,7 +19,8 @@ struct CheckOptions {
   bool strict = false;    // notes count as broken rules
 };
 
-/// Adds to `check`, made of `bytes`, what `options` ask beyond the format's rules.
+/// Adds to `check`, made of `bytes`, what `options` ask beyond the format's rules, and the
+/// notes on its groups of voices (group_checks.h).
 void check_songs(const LibraryBytes& bytes, const CheckOptions& options, LibraryCheck* check);
 
 /// The broken rules of the library `path`: "<path>: slot N: what", or "<path>: what" for one

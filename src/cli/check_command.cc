@@ -1,8 +1,10 @@
 // songlib check: every rule of the format, with --rtttl the notation of every text, and with
-// --portable what some players read differently in it (check/library_checks.h).
+// --portable what some players read differently in it (check/library_checks.h); the groups
+// of voices, and notes on those whose voices do not fit together.
 #include "check/library_checks.h"
 #include "cli/commands.h"
 #include "cli/flag_arguments.h"
+#include "library/library_listing.h"
 
 namespace songpack {
 
@@ -23,6 +25,7 @@ int run_check(const std::vector<std::string>& args, CommandContext& context) {
   }
   const Status verdict = check_verdict(library.path, library.check, options.strict);
   if (verdict.is_ok()) out << "ok\n" << library_summary(library.check) << "\n";
+  write_group_lines(out, library.check);
   print_notes(context, library);
   return verdict.is_ok() ? SONGLIB_OK : context.fail(verdict.message());
 }

@@ -24,7 +24,8 @@ std::vector<Command> make_commands() {
       {"list",
        "list [--json] [FILE]",
        "  list     a row per filled slot: slot, name, offset, length, the text's start;\n"
-       "           then how full the file is. --json prints the same as JSON.\n",
+       "           then how full the file is, and the groups of voices (duet.1.h,\n"
+       "           duet.2.h...). --json prints the same as JSON.\n",
        {{"--json"}},
        run_list},
       {"check",
@@ -35,7 +36,9 @@ std::vector<Command> make_commands() {
        "           --portable notes what some players read differently, each naming its\n"
        "           rule and byte: the dot's place, octaves, blanks, capitals, the order\n"
        "           of the settings, sharps, durations, tempos, long names, many notes;\n"
-       "           --strict counts notes as broken rules.\n",
+       "           --strict counts notes as broken rules. The groups of voices are\n"
+       "           shown, with a note for one whose voices are not 1 to N in order or\n"
+       "           differ in tempo or length.\n",
        {{"--rtttl"}, {"--portable"}, {"--strict"}},
        run_check},
       {"cat",
@@ -53,21 +56,25 @@ std::vector<Command> make_commands() {
        {{"--array"}, {"--progmem"}, {"--used-slots"}},
        run_header},
       {"render",
-       "render SLOT|NAME [FILE] -o OUT.wav|OUT.svg|- [--rate N] [--wave square|sine]\n"
-       "                    [--max-length SECONDS]\n"
-       "       songlib render SLOT|NAME [FILE] --notes [--json] [-o FILE]",
+       "render SLOT|NAME|GROUP [FILE] -o OUT.wav|OUT.svg|- [--rate N]\n"
+       "                    [--wave square|sine] [--max-length SECONDS] [--voice N]\n"
+       "       songlib render SLOT|NAME|GROUP [FILE] --notes [--json] [-o FILE] [--voice N]",
        "  render   plays one song's ring tone notation as a buzzer would, into a 16-bit WAV\n"
        "           (44100 samples a second, or --rate; a square wave, or --wave sine), or\n"
        "           draws it as a piano roll in SVG; -o - writes the WAV to standard output.\n"
        "           A song longer than an hour, or --max-length, is not rendered. --notes\n"
        "           lists the notes as the firmware plays them instead, a line each: start\n"
-       "           and length in ms, frequency in Hz (0.00 a pause); --json as JSON.\n",
+       "           and length in ms, frequency in Hz (0.00 a pause); --json as JSON.\n"
+       "           A group of voices (its name, or a slot of any of its voices) plays its\n"
+       "           voices mixed, is drawn with each voice in its colour, and lists each\n"
+       "           voice's notes with its number first; --voice N takes voice N alone.\n",
        {{"-o", "FILE"},
         {"--rate", "N"},
         {"--wave", "square|sine"},
         {"--max-length", "SECONDS"},
         {"--notes"},
-        {"--json"}},
+        {"--json"},
+        {"--voice", "N"}},
        run_render,
        true},
       {"pack",
@@ -100,7 +107,8 @@ std::vector<Command> make_commands() {
        "                      [--keep-names] [--dry-run] [--no-wait] [--track N]\n"
        "                      [--channel N] [--reduce highest|lowest|latest] [--tempo N]\n"
        "                      [--fastest N] [--max-notes N] [--tolerance MS] [--name NAME]\n"
-       "                      [--keep-silence] [--octaves move|omit] [--voice ID]",
+       "                      [--keep-silence] [--octaves move|omit] [--voice ID]\n"
+       "                      [--voices N]",
        "  import   makes a song header of each song of ring tone collections (.txt,\n"
        "           .rtttl: a song a line), MIDI files and ABC tunes (.abc), in DIR (data,\n"
        "           made with its parents), and adds it to the song list there (DIR/!flist,\n"
@@ -123,7 +131,12 @@ std::vector<Command> make_commands() {
        "           shorter text with fewer pauses. --keep-silence keeps the silence\n"
        "           before the first note and after the last; --octaves omit leaves out\n"
        "           notes outside the octaves written rather than move them. ABC tunes:\n"
-       "           the melody's voice, or --voice ID (its V: id or number).\n",
+       "           the melody's voice, or --voice ID (its V: id or number).\n"
+       "           --voices N (2 to 9) takes up to N voices of a MIDI file or an ABC tune,\n"
+       "           as the headers GROUP.1.h to GROUP.N.h: the melody and then the lowest\n"
+       "           line, or the parts --track, --channel or --voice give, in order\n"
+       "           (repeated, or listed: --track 2,3); notes of chords go to the voices\n"
+       "           no part has, highest first; every voice on one tempo and one grid.\n",
        {{"-o", "DIR"},
         {"--list", "FILE"},
         {"--as-is"},
@@ -142,7 +155,8 @@ std::vector<Command> make_commands() {
         {"--name", "NAME"},
         {"--keep-silence"},
         {"--octaves", "move|omit"},
-        {"--voice", "ID"}},
+        {"--voice", "ID"},
+        {"--voices", "N"}},
        run_import,
        true},
       {"export",

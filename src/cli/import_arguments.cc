@@ -1,5 +1,6 @@
 #include "cli/import_arguments.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "cli/option_words.h"
@@ -14,14 +15,31 @@ constexpr long MOST_TRACKS = 65535;
 constexpr long MOST_NOTES = 65535;
 constexpr double MOST_TOLERANCE_MS = 1000;
 constexpr long SLOWEST_TEMPO = 25, FASTEST_TEMPO = 900;
+constexpr long MOST_VOICES = 9;
 
-// An option that takes a value, and whether it was given.
+// An option that takes a value, and whether it was given: the last value, and every value
+// of an option that may be given again.
 struct ValueOption {
   explicit ValueOption(const char* option) : name(option) {}
   const char* name;
   std::string value;
+  std::vector<std::string> values;
   bool given = false;
 };
+
+// The words of every value of `option`, each split at its commas: "--track 2,3 --track 5"
+// gives 2, 3 and 5.
+std::vector<std::string> listed_words(const ValueOption& option) {
+  std::vector<std::string> words;
+  for (const std::string& value : option.values) {
+    size_t start = 0;
+    for (size_t comma; (comma = value.find(',', start)) != std::string::npos; start = comma + 1) {
+      words.push_back(value.substr(start, comma - start));
+    }
+    words.push_back(value.substr(start));
+  }
+  return words;
+}
 
 // `word` as a whole number from `lowest` to `highest`.
 bool whole_number(const std::string& word, long lowest, long highest, long* number) {
@@ -68,9 +86,11 @@ std::optional<int> read_import_arguments(const std::vector<std::string>& args,
                                          CommandContext& context, ImportRequest* request) {
   ValueOption folder{"-o"}, list{"--list"}, track{"--track"}, channel{"--channel"},
       reduce{"--reduce"}, tempo{"--tempo"}, fastest{"--fastest"}, max_notes{"--max-notes"},
-      tolerance{"--tolerance"}, name{"--name"}, octaves{"--octaves"}, abc_voice{"--voice"};
-  ValueOption* const valued[] = {&folder,  &list,      &track,     &channel, &reduce,  &tempo,
-                                 &fastest, &max_notes, &tolerance, &name,    &octaves, &abc_voice};
+      tolerance{"--tolerance"}, name{"--name"}, octaves{"--octaves"}, abc_voice{"--voice"},
+      voices{"--voices"};
+  ValueOption* const valued[] = {&folder,  &list,      &track,     &channel,   &reduce,
+                                 &tempo,   &fastest,   &max_notes, &tolerance, &name,
+                                 &octaves, &abc_voice, &voices};
   auto usage = [&](const std::string& problem) { return context.usage("import: " + problem); };
   ImportOptions& options = request->import;
   bool options_done = false;
@@ -86,6 +106,7 @@ std::optional<int> read_import_arguments(const std::vector<std::string>& args,
       if (given == OptionValue::Missing) return usage("'" + arg + "' needs a value");
       if (given == OptionValue::Given) {
         option->given = true;
+        option->values.push_back(option->value);
         break;
       }
     }
@@ -119,19 +140,50 @@ std::optional<int> read_import_arguments(const std::vector<std::string>& args,
   if (!problem.empty()) return usage(problem);
 
   long number = 0;
-  VoiceSelector& voice = options.voice;
-  if (track.given) {
-    if (!whole_number(track.value, 1, MOST_TRACKS, &number)) {
-      return usage("--track takes a track's number, the first being 1");
+  if (voices.given) {
+    if (!whole_number(voices.value, 1, MOST_VOICES, &number)) {
+      return usage("--voices takes 1 to 9 voices");
     }
-    voice.kind = VoiceKind::Track;
-    voice.track = static_cast<size_t>(number);
+    options.voices = static_cast<size_t>(number);
   }
-  if (channel.given) {
-    if (!whole_number(channel.value, 1, 16, &number)) return usage("--channel takes 1 to 16");
-    voice.kind = track.given ? VoiceKind::TrackAndChannel : VoiceKind::Channel;
-    voice.channel = static_cast<int>(number);
+  // The parts, each a track, a channel or both: --track and --channel give them in order,
+  // each word a part, or one word for every part.
+  const std::vector<std::string> tracks = listed_words(track), channels = listed_words(channel);
+  const std::vector<std::string> abc_voices = listed_words(abc_voice);
+  const size_t part_count = std::max(tracks.size(), channels.size());
+  if (options.voices < 2 && (part_count > 1 || abc_voices.size() > 1)) {
+    return usage(
+        "--track, --channel and --voice take one part each; --voices N takes several, in order");
   }
+  if (tracks.size() > 1 && channels.size() > 1 && tracks.size() != channels.size()) {
+    return usage("--track gives " + std::to_string(tracks.size()) + " parts and --channel " +
+                 std::to_string(channels.size()) + ": give as many of each, or one of either");
+  }
+  if (std::max(part_count, abc_voices.size()) > options.voices) {
+    return usage("--voices " + std::to_string(options.voices) + " takes at most " +
+                 std::to_string(options.voices) +
+                 " parts: " + std::to_string(std::max(part_count, abc_voices.size())) + " given");
+  }
+  for (size_t i = 0; i < part_count; ++i) {
+    VoiceSelector voice;
+    if (!tracks.empty()) {
+      if (!whole_number(tracks[tracks.size() == 1 ? 0 : i], 1, MOST_TRACKS, &number)) {
+        return usage("--track takes a track's number, the first being 1");
+      }
+      voice.kind = VoiceKind::Track;
+      voice.track = static_cast<size_t>(number);
+    }
+    if (!channels.empty()) {
+      if (!whole_number(channels[channels.size() == 1 ? 0 : i], 1, 16, &number)) {
+        return usage("--channel takes 1 to 16");
+      }
+      voice.kind = tracks.empty() ? VoiceKind::Channel : VoiceKind::TrackAndChannel;
+      voice.channel = static_cast<int>(number);
+    }
+    options.parts.push_back(voice);
+  }
+  if (!options.parts.empty()) options.voice = options.parts.front();
+  if (options.voices < 2) options.parts.clear();
   if (reduce.given) {
     if (reduce.value == "highest") {
       options.chords = ChordRule::Highest;
@@ -168,10 +220,11 @@ std::optional<int> read_import_arguments(const std::vector<std::string>& args,
     if (name.value.empty()) return usage("--name takes a name for the song");
     options.name = name.value;
   }
-  if (abc_voice.given) {
-    if (abc_voice.value.empty()) return usage("--voice takes an ABC voice's id or number");
-    options.abc_voice = abc_voice.value;
+  for (const std::string& id : abc_voices) {
+    if (id.empty()) return usage("--voice takes an ABC voice's id or number");
   }
+  if (!abc_voices.empty()) options.abc_voice = abc_voices.front();
+  if (options.voices >= 2) options.abc_voices = abc_voices;
   if (octaves.given) {
     if (octaves.value != "move" && octaves.value != "omit") {
       return usage("--octaves is move or omit");

@@ -123,7 +123,9 @@ bool tell_files(const ImportRequest& request, const Intake& intake, const Import
     const SongToWrite& song = intake.songs[i];
     std::string text = file.add_to_list ? "slot " + std::to_string(slot++) : "listed already";
     if (file.replaces) text += ", replacing the file there";
-    const std::string wanted = header_stem(name_of(file.text)) + std::string(HEADER_SUFFIX);
+    const std::string wanted = file.voice > 0
+                                   ? file.wanted_name
+                                   : header_stem(name_of(file.text)) + std::string(HEADER_SUFFIX);
     if (wanted != file.file_name) text += " (the name " + wanted + " is taken)";
     RtttlParse parse = parse_rtttl(file.text);
     if (parse.ok) {

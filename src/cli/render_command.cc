@@ -1,5 +1,6 @@
 // songlib render: a song as a buzzer plays it, into a WAV file or standard output, or drawn
-// as a piano roll in SVG.
+// as a piano roll in SVG; a group's voices together, mixed, or drawn each in its colour
+// (render/song_render.h).
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -9,9 +10,6 @@
 #include "cli/loaded_library.h"
 #include "cli/option_words.h"
 #include "io/whole_file.h"
-#include "notation/note_listing.h"
-#include "notation/piano_roll.h"
-#include "notation/rtttl.h"
 #include "notation/wav_render.h"
 #include "render/render_limits.h"
 #include "render/song_render.h"
@@ -34,20 +32,22 @@ struct RenderRequest {
   /// The note listing instead of a sound or a picture: as text, or as JSON.
   bool notes = false;
   bool json = false;
+  int voice = 0;  // of a group, alone; 0 for the whole group
 };
 
 // Reads the command's words. Returns nothing to go on, or the status to end with after the
 // help or a usage error.
 std::optional<int> read_render_arguments(const std::vector<std::string>& args,
                                          CommandContext& context, RenderRequest* request) {
-  std::string rate = "44100", wave = "square", max_length = "3600";
+  std::string rate = "44100", wave = "square", max_length = "3600", voice;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     OptionValue given = option_values(args, &i,
                                       {{"-o", &request->output},
                                        {"--rate", &rate},
                                        {"--wave", &wave},
-                                       {"--max-length", &max_length}});
+                                       {"--max-length", &max_length},
+                                       {"--voice", &voice}});
     if (given == OptionValue::Missing) return context.usage("render: '" + arg + "' needs a value");
     if (given == OptionValue::Given) continue;
     if (std::optional<int> end = context.common_option(arg)) return *end;
@@ -72,6 +72,12 @@ std::optional<int> read_render_arguments(const std::vector<std::string>& args,
   if (max_length.empty() || *length_end != '\0' || !(request->max_seconds > 0) ||
       !std::isfinite(request->max_seconds)) {
     return context.usage("render: --max-length takes a number of seconds greater than 0");
+  }
+  if (!voice.empty()) {
+    if (voice.size() != 1 || voice[0] < '1' || voice[0] > '9') {
+      return context.usage("render: --voice takes a voice's number, 1 to 9");
+    }
+    request->voice = voice[0] - '0';
   }
   if (request->operands.empty()) return context.usage("render: which song? give a slot or a name");
   if (request->operands.size() > 2) return context.usage("render: too many arguments");
@@ -105,8 +111,8 @@ int run_render(const std::vector<std::string>& args, CommandContext& context) {
   if (!load_library(context, operands.size() > 1 ? operands[1] : DEFAULT_LIBRARY, &library)) {
     return SONGLIB_FAILED;
   }
-  FoundSong found;
-  Status located = find_song_to_render(library, operands[0], &found);
+  PieceToRender piece;
+  Status located = find_piece_to_render(library, operands[0], request.voice, &piece);
   if (!located.is_ok()) return context.fail(located.message());
   const bool svg = has_suffix(output, ".svg");
   const char* what = request.notes ? "the note listing" : svg ? "the piano roll" : "the WAV";
@@ -114,12 +120,10 @@ int run_render(const std::vector<std::string>& args, CommandContext& context) {
           refuse_output_over_library(context, output.empty() ? "-" : output, library.path, what)) {
     return refused;
   }
-  SongToRender song;
-  Status readable = read_song_to_render(library, found, &song);
+  Status readable = read_piece_to_render(library, &piece);
   if (!readable.is_ok()) return context.fail(readable.message());
-  const RtttlSong& parsed = song.song;
   if (request.notes) {
-    const std::string listing = request.json ? note_listing_json(parsed) : note_listing(parsed);
+    const std::string listing = piece_note_listing(piece, request.json);
     if (output.empty() || output == "-") {
       context.io.out << listing;
       context.io.out.flush();
@@ -130,12 +134,12 @@ int run_render(const std::vector<std::string>& args, CommandContext& context) {
     return written.is_ok() ? SONGLIB_OK : context.fail(written.message());
   }
   if (!svg) {
-    Status allowed = wav_allowed(library, song, request.options, request.max_seconds);
+    Status allowed = piece_wav_allowed(library, piece, request.options, request.max_seconds);
     if (!allowed.is_ok()) return context.fail(allowed.message());
   }
   if (output == "-") {
     std::ostream& out = context.io.out;
-    write_wav(parsed, request.options, [&](std::string_view bytes) {
+    write_piece_wav(piece, request.options, [&](std::string_view bytes) {
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     });
     out.flush();
@@ -143,9 +147,9 @@ int run_render(const std::vector<std::string>& args, CommandContext& context) {
   }
   Status written = write_whole_file(writing->files, output, [&](ByteFile& file) {
     if (svg) {
-      file.write(piano_roll_svg(parsed));
+      file.write(piece_piano_roll(piece));
     } else {
-      write_wav(parsed, request.options, [&](std::string_view bytes) { file.write(bytes); });
+      write_piece_wav(piece, request.options, [&](std::string_view bytes) { file.write(bytes); });
     }
   });
   return written.is_ok() ? SONGLIB_OK : context.fail(written.message());

@@ -81,26 +81,39 @@ SourceImport import_abc(std::string_view file_name, std::string_view bytes,
     source.origin = ", tune " + tune.number;
     for (const AbcVoice& voice : tune.voices) source.labels.push_back("voice " + voice.id);
     ImportOptions tune_options = options;
-    if (!options.abc_voice.empty()) {
-      // By its id, or by its number in the tune, from 1.
+    // A voice by its id, or by its number in the tune, from 1; 0 when it has none such.
+    auto voice_of = [&](const std::string& wanted) {
       size_t chosen = 0;
       for (size_t v = 0; v < tune.voices.size() && !chosen; ++v) {
-        if (tune.voices[v].id == options.abc_voice) chosen = v + 1;
+        if (tune.voices[v].id == wanted) chosen = v + 1;
       }
-      if (!chosen && options.abc_voice.find_first_not_of("0123456789") == std::string::npos) {
-        size_t number = std::stoul(options.abc_voice.substr(0, 6));
+      if (!chosen && wanted.find_first_not_of("0123456789") == std::string::npos) {
+        size_t number = std::stoul(wanted.substr(0, 6));
         if (number >= 1 && number <= tune.voices.size()) chosen = number;
       }
       if (!chosen) {
         std::string ids;
         for (const AbcVoice& voice : tune.voices) ids += (ids.empty() ? "" : ", ") + voice.id;
         result.messages.push_back({Severity::Error, file, tune.line, 0,
-                                   "tune " + tune.number + " has no voice " +
-                                       printable(options.abc_voice) + ": its voices are " + ids});
-        continue;
+                                   "tune " + tune.number + " has no voice " + printable(wanted) +
+                                       ": its voices are " + ids});
       }
-      tune_options.voice = {VoiceKind::Track, chosen, 0};
+      return chosen;
+    };
+    const std::vector<std::string> wanted = !options.abc_voices.empty() ? options.abc_voices
+                                            : !options.abc_voice.empty()
+                                                ? std::vector<std::string>{options.abc_voice}
+                                                : std::vector<std::string>{};
+    bool found = true;
+    std::vector<VoiceSelector> parts;
+    for (const std::string& id : wanted) {
+      const size_t chosen = voice_of(id);
+      found = found && chosen;
+      parts.push_back({VoiceKind::Track, chosen, 0});
     }
+    if (!found) continue;
+    if (!parts.empty()) tune_options.voice = parts.front();
+    if (options.voices >= 2 && !parts.empty()) tune_options.parts = parts;
     import_notes(file_name, as_midi(tune), tune_options, source, &result);
   }
   return result;

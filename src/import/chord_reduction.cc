@@ -1,5 +1,8 @@
 #include "import/chord_reduction.h"
 
+#include <algorithm>
+
+#include "import/spare_voices.h"
 #include "midi/midi_format.h"
 
 namespace songpack {
@@ -36,8 +39,8 @@ std::string note_text(size_t number, int pitch) {
 
 }  // namespace
 
-Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule,
-                     int64_t chord_window_us) {
+Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule, int64_t chord_window_us,
+                     SpareVoices* spare) {
   Melody melody;
   size_t i = 0;
   while (i < notes.size()) {
@@ -50,38 +53,54 @@ Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule,
       if (kept_over(notes[end], notes[chosen], rule)) chosen = end;
       ++end;
     }
-    melody.left_out += end - i - 1;
-    for (size_t j = i; j < end; ++j) {
-      if (j == chosen) continue;
-      NoteProblem problem{j + 1, notes[j].start_us, notes[j].pitch, "", false};
-      if (melody.problems.names(j + 1)) {
-        problem.why = std::string("left out of a chord: ") +
-                      note_text(chosen + 1, notes[chosen].pitch) + ", " + kept_text(rule) +
-                      ", is kept";
-      }
-      melody.problems.add(std::move(problem), "left out of chords");
-    }
-    i = end;
     const midi::Note& note = notes[chosen];
     // A chord sounds from its first note on, however its notes are spread.
     const int64_t start = notes[first].start_us;
-    if (!melody.notes.empty() && melody.notes.back().end_us > start) {
-      TimedNote& sounding = melody.notes.back();
-      bool keep_sounding = (rule == ChordRule::Highest && sounding.pitch > note.pitch) ||
-                           (rule == ChordRule::Lowest && sounding.pitch < note.pitch);
-      if (keep_sounding) {
-        ++melody.left_out;
-        NoteProblem problem{chosen + 1, note.start_us, note.pitch, "", false};
-        if (melody.problems.names(chosen + 1)) {
-          problem.why = "left out: it starts while " + note_text(sounding.number, sounding.pitch) +
-                        ", still sounds, and is " +
-                        (rule == ChordRule::Highest ? "lower" : "higher");
-        }
-        melody.problems.add(std::move(problem), "left out under a held note");
+    const TimedNote* sounding = !melody.notes.empty() && melody.notes.back().end_us > start
+                                    ? &melody.notes.back()
+                                    : nullptr;
+    const bool keep_sounding =
+        sounding && ((rule == ChordRule::Highest && sounding->pitch > note.pitch) ||
+                     (rule == ChordRule::Lowest && sounding->pitch < note.pitch));
+    // The notes of the chord that its voice leaves out: the others, and the one the rule
+    // keeps when the note sounding stays. Spare voices take them highest first.
+    std::vector<size_t> out;
+    for (size_t j = i; j < end; ++j) {
+      if (j != chosen || keep_sounding) out.push_back(j);
+    }
+    if (spare) {
+      std::stable_sort(out.begin(), out.end(),
+                       [&](size_t a, size_t b) { return notes[a].pitch > notes[b].pitch; });
+    }
+    for (size_t j : out) {
+      if (spare && notes[j].end_us > start &&
+          spare->take({start, notes[j].end_us, notes[j].pitch, j + 1})) {
+        ++melody.spread;
         continue;
       }
-      sounding.end_us = start;
+      ++melody.left_out;
+      // Where other voices could have taken it, the note is one that no voice holds.
+      const char* no_voice = spare ? ", and no other voice is free then" : "";
+      NoteProblem problem{j + 1, notes[j].start_us, notes[j].pitch, "", false};
+      if (j != chosen) {
+        if (melody.problems.names(j + 1)) {
+          problem.why = std::string("left out of a chord: ") +
+                        note_text(chosen + 1, notes[chosen].pitch) + ", " + kept_text(rule) +
+                        ", is kept" + no_voice;
+        }
+        melody.problems.add(std::move(problem), "left out of chords");
+      } else {
+        if (melody.problems.names(j + 1)) {
+          problem.why = "left out: it starts while " +
+                        note_text(sounding->number, sounding->pitch) + ", still sounds, and is " +
+                        (rule == ChordRule::Highest ? "lower" : "higher") + no_voice;
+        }
+        melody.problems.add(std::move(problem), "left out under a held note");
+      }
     }
+    i = end;
+    if (keep_sounding) continue;
+    if (sounding) melody.notes.back().end_us = start;
     melody.notes.push_back({start, note.end_us, note.pitch, chosen + 1});
   }
   return melody;

@@ -17,6 +17,8 @@ namespace songpack {
 
 enum class ChordRule { Highest, Lowest, Latest };
 
+class SpareVoices;
+
 /// Notes that start at most this far apart are struck together: a hand spreads a chord by
 /// some tens of milliseconds, and abc2midi starts each note of a chord 10 ticks after the
 /// one below it (26 ms for the third note of a chord at 96 beats a minute).
@@ -26,12 +28,15 @@ struct Melody {
   /// By start, none overlapping the next: each ends at the latest where the next starts.
   std::vector<TimedNote> notes;
   size_t left_out = 0;    // notes of chords or under kept notes
+  size_t spread = 0;      // notes of chords that spare voices took instead
   NoteProblems problems;  // each of them
 };
 
 /// `notes` by start time, as midi::File keeps them; the melody's notes are numbered by their
-/// place in `notes`, from 1.
+/// place in `notes`, from 1. With `spare`, each note the melody leaves out goes to a spare
+/// voice where one is free (spare_voices.h), from the chord's start, the highest of a chord
+/// first; only the notes no voice holds are left out and told.
 Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule,
-                     int64_t chord_window_us = CHORD_WINDOW_US);
+                     int64_t chord_window_us = CHORD_WINDOW_US, SpareVoices* spare = nullptr);
 
 }  // namespace songpack

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "library/library_file.h"
+#include "library/voice_groups.h"
 
 namespace songpack {
 namespace {
@@ -86,6 +87,34 @@ std::string header_stem(std::string_view name) {
   if (is_device_name(stem))
     stem.insert(stem.find('.') == std::string::npos ? stem.size() : stem.find('.'), "_");
   return stem;
+}
+
+std::string group_stem(std::string_view name) {
+  std::string stem = header_stem(name);
+  for (char& c : stem) {
+    if (c == '.') c = '_';
+  }
+  auto trim = [&stem]() {
+    while (!stem.empty() && (stem.back() == '_' || stem.back() == '-')) stem.pop_back();
+  };
+  if (stem.size() > MAX_GROUP_NAME_SIZE) stem.resize(MAX_GROUP_NAME_SIZE);
+  trim();
+  if (stem.empty()) stem = "song";
+  if (is_device_name(stem)) stem = stem.substr(0, MAX_GROUP_NAME_SIZE - 1) + "_";
+  return stem;
+}
+
+std::string voice_file_name(const std::string& group, int voice) {
+  return group + "." + std::to_string(voice) + std::string(HEADER_SUFFIX);
+}
+
+std::string stem_of_no_group(const std::string& stem) {
+  if (!slot_voice(slot_name(stem + std::string(HEADER_SUFFIX)))) return stem;
+  std::string plain = stem;
+  for (char& c : plain) {
+    if (c == '.') c = '_';
+  }
+  return plain;
 }
 
 bool is_safe_file_name(std::string_view name) {

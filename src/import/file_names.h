@@ -21,6 +21,23 @@ constexpr std::string_view HEADER_SUFFIX = ".h";
 /// Without the ".h", and short enough to take it and a "-NN" suffix.
 std::string header_stem(std::string_view name);
 
+/// The most bytes a group's name has, so that each voice's header, `GROUP.N.h`, keeps its
+/// voice's number in its slot name's 11 bytes (library/voice_groups.h).
+constexpr size_t MAX_GROUP_NAME_SIZE = 7;
+
+/// The name of a group of voices for a song called `name`, as header_stem() makes a stem but
+/// with no '.' (one would be read as where the voice's number stands), at most
+/// MAX_GROUP_NAME_SIZE bytes, ending in no '_' or '-', and never a device's name.
+std::string group_stem(std::string_view name);
+
+/// The header of voice `voice` of the group `group`: "duet.1.h".
+std::string voice_file_name(const std::string& group, int voice);
+
+/// `stem` with its dots made '_' where its header's slot name would otherwise read as a voice
+/// of a group ("op.2" is "op_2"), so that a song of one voice never joins a group by its name;
+/// `stem` itself otherwise.
+std::string stem_of_no_group(const std::string& stem);
+
 /// Whether `name` is a safe file name by the rules above.
 bool is_safe_file_name(std::string_view name);
 

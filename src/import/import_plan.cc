@@ -11,6 +11,7 @@
 #include "import/song_text.h"
 #include "io/status.h"
 #include "library/library_format.h"
+#include "library/voice_groups.h"
 
 namespace songpack {
 namespace {
@@ -63,7 +64,7 @@ class Planner {
                      printable(song_name(file.text)) + "\"";
       plan_.messages.push_back(changed);
     }
-    std::string stem = header_stem(song_name(file.text));
+    std::string stem = stem_of_no_group(header_stem(song_name(file.text)));
     std::optional<std::string> name = free_file_name(stem, &file, &where.text);
     if (!name) {
       plan_.messages.push_back(where);
@@ -102,6 +103,59 @@ class Planner {
     plan_.files.push_back(file);
   }
 
+  // The voices of a song of several, voice 1 first: one name for the song, and the headers
+  // GROUP.1.h to GROUP.N.h of a group no list line or file has yet (or, under Replace, whose
+  // listed voices this import replaces), listed in order.
+  void add_group(std::vector<SongToWrite> voices) {
+    Diagnostic where{Severity::Error, voices[0].source_file, voices[0].source_line, 0, ""};
+    give_unique_name(&voices[0], where);
+    const std::string name = song_name(voices[0].text);
+    for (SongToWrite& voice : voices) {
+      voice.text = name + voice.text.substr(voice.text.find(':'));
+      if (std::optional<size_t> byte = header_unsafe_byte(voice.text)) {
+        where.text = "the song's byte " + std::to_string(*byte) + " (" +
+                     printable(voice.text.substr(*byte, 1)) +
+                     ") cannot stand in a header as it is: the packer would drop or change it";
+        plan_.messages.push_back(where);
+        return;
+      }
+    }
+    std::vector<PlannedFile> files(voices.size());
+    for (size_t v = 0; v < voices.size(); ++v) files[v].text = name_without_code(voices[v].text);
+    if (files[0].text != voices[0].text) {
+      Diagnostic changed = where;
+      changed.severity = Severity::Warning;
+      changed.text = "the name \"" + printable(name) +
+                     "\" holds what the packer and songlib check take for C code: written as \"" +
+                     printable(song_name(files[0].text)) + "\"";
+      plan_.messages.push_back(changed);
+    }
+    const std::string stem = group_stem(song_name(files[0].text));
+    std::optional<std::string> group = free_group_name(stem, &files, &where.text);
+    if (!group) {
+      plan_.messages.push_back(where);
+      return;
+    }
+    for (size_t v = 0; v < voices.size(); ++v) {
+      PlannedFile& file = files[v];
+      file.voice = static_cast<int>(v + 1);
+      file.wanted_name = voice_file_name(stem, file.voice);
+      if (file.file_name.empty()) file.file_name = voice_file_name(*group, file.voice);
+      file.slot_name = slot_name(file.file_name);
+      files_taken_.insert(folded(file.file_name));
+      slots_taken_.insert({file.slot_name, file.file_name});
+      file.contents = song_header(file.text, unique_identifier(file.file_name), voices[v].origin);
+      if (file.add_to_list) {
+        plan_.list_lines.push_back(file.file_name);
+        sizes_.push_back(file.text.size());
+        new_songs_.push_back({plan_.files.size(), where});
+      } else {
+        sizes_[listed_lines_.at(folded(file.file_name))] = file.text.size();
+      }
+      plan_.files.push_back(file);
+    }
+  }
+
   ImportPlan finish() {
     check_limits();
     plan_.ok = !has_error(plan_.messages);
@@ -126,6 +180,59 @@ class Planner {
   }
 
   bool file_free(const std::string& name) const { return !files_taken_.count(folded(name)); }
+
+  // Every name the group `group` has in the list, the folder or this plan: those whose slot
+  // name reads as one of its voices.
+  std::vector<std::string> names_of_group(const std::string& group) const {
+    std::vector<std::string> names;
+    auto look = [&](const std::string& name) {
+      std::optional<SlotVoice> voice = slot_voice(slot_name(name));
+      if (voice && voice->group == group) names.push_back(name);
+    };
+    for (const ListedSong& song : library_.listed) look(song.list_line);
+    for (const std::string& file : library_.folder_files) look(file);
+    for (const PlannedFile& file : plan_.files) look(file.file_name);
+    return names;
+  }
+
+  // The name of a group for `stem` that no song and no file has: the stem, or it cut with
+  // "-2", "-3"... after it. Under Replace, the stem itself when each of its names is one of
+  // the voices' headers, which then replace their files, in the list's spelling or the
+  // folder's (each file's name set in `*files`); nothing, with the reason in `*refusal`, when
+  // a voice stands in two spellings.
+  std::optional<std::string> free_group_name(const std::string& stem,
+                                             std::vector<PlannedFile>* files,
+                                             std::string* refusal) {
+    const std::vector<std::string> there = names_of_group(stem);
+    if (!there.empty() && options_.existing == ExistingFiles::Replace) {
+      bool ours = true;
+      for (const std::string& name : there) {
+        bool voice_file = false;
+        for (size_t v = 1; v <= files->size(); ++v) {
+          voice_file = voice_file || folded(name) == folded(voice_file_name(stem, int(v)));
+        }
+        ours = ours && voice_file && !planned(name);
+      }
+      if (ours) {
+        for (size_t v = 0; v < files->size(); ++v) {
+          const std::string name = voice_file_name(stem, static_cast<int>(v + 1));
+          if (file_free(name)) continue;
+          std::optional<std::string> spelling = replaced_name(name, &(*files)[v], refusal);
+          if (!spelling) return std::nullopt;
+          (*files)[v].file_name = *spelling;
+        }
+        return stem;
+      }
+    }
+    std::string group = stem;
+    for (int n = 2; !names_of_group(group).empty(); ++n) {
+      const std::string suffix = "-" + std::to_string(n);
+      std::string cut = stem.substr(0, MAX_GROUP_NAME_SIZE - suffix.size());
+      while (cut.size() > 1 && (cut.back() == '_' || cut.back() == '-')) cut.pop_back();
+      group = cut + suffix;
+    }
+    return group;
+  }
 
   // The header's name for `stem`: the first free one, or under Replace the name itself.
   // Nothing, with the reason in `*refusal`, when that name stands in two spellings.
@@ -278,7 +385,16 @@ class Planner {
 ImportPlan plan_import(const std::vector<SongToWrite>& songs, const LibraryState& library,
                        const PlanOptions& options) {
   Planner planner(library, options);
-  for (const SongToWrite& song : songs) planner.add(song);
+  for (size_t i = 0; i < songs.size();) {
+    const size_t voices = static_cast<size_t>(std::max(songs[i].voices, 0));
+    if (songs[i].voice == 1 && voices >= 2 && i + voices <= songs.size()) {
+      planner.add_group(std::vector<SongToWrite>(songs.begin() + static_cast<long>(i),
+                                                 songs.begin() + static_cast<long>(i + voices)));
+      i += voices;
+    } else {
+      planner.add(songs[i++]);
+    }
+  }
   return planner.finish();
 }
 

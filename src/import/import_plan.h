@@ -13,6 +13,12 @@
 // A name that would make the header look like C code to the packer (PROGMEM, a comment's
 // start) is changed, with a warning (song_header.h). Under Replace a header takes the spelling
 // the list gives its name, or the folder's, and two spellings that disagree are refused.
+// A song of several voices (SongToWrite::voice) is one song of one name whose voices are
+// the headers GROUP.1.h ... GROUP.N.h, listed in order, GROUP of at most 7 bytes
+// (file_names.h's group_stem) and of no group that the list, the folder or the plan has
+// already (library/voice_groups.h): "duet-2" when "duet" is taken; under Replace, a group
+// whose listed voices are all of this import's takes their place. A song of one voice never
+// gets a header's name that reads as a voice of a group ("op.2.h" is "op_2.h").
 // Limits (library_format.h): at most 96 songs in the list with the new ones, each text at
 // most MAX_TEXT_SIZE bytes, and each starting at or below MAX_OFFSET, counting the texts
 // already listed, whose sizes the caller gives, as the packer lays them out.
@@ -34,6 +40,10 @@ struct SongToWrite {
   std::string origin;       // for the header's comment: "minuet.mid, track 2, channel 1"
   std::string source_file;  // for messages
   size_t source_line = 0;   // for messages; 0 for none
+  /// A voice of a song of several: its number from 1, and how many voices there are, which
+  /// follow one another from voice 1; 0 for a song of one voice.
+  int voice = 0;
+  int voices = 0;
 };
 
 struct LibraryState {
@@ -64,6 +74,10 @@ struct PlannedFile {
   bool replaces = false;     // a file of this name is there and is replaced
   bool add_to_list = true;   // its list line is not listed yet
   uint64_t text_offset = 0;  // where the packer will put its text
+  /// Of a voice of a song of several: its number, from 1, and the header's name had its
+  /// group's name been free; 0 and empty for a song of one voice.
+  int voice = 0;
+  std::string wanted_name;
 };
 
 struct ImportPlan {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "import/voices_import.h"
 #include "io/path_names.h"
 #include "io/status.h"
 #include "midi/midi_format.h"
@@ -23,44 +24,6 @@ std::string title_of(const midi::File& file) {
   if (file.tracks.empty()) return "";
   const midi::Track& first = file.tracks[0];
   return file.format == 0 || first.notes == 0 ? first.name : "";
-}
-
-std::string voice_origin(const VoiceSummary& voice) {
-  if (!voice.label.empty()) {
-    return voice.label + (voice.track_name.empty() || voice.track_name == voice.label
-                              ? ""
-                              : " \"" + printable(voice.track_name) + "\"");
-  }
-  std::string text = voice.track ? "track " + std::to_string(voice.track) : "all tracks";
-  if (!voice.track_name.empty()) text += " \"" + printable(voice.track_name) + "\"";
-  return text + (voice.channel ? ", channel " + std::to_string(voice.channel) : "");
-}
-
-const char* rule_text(ChordRule rule) {
-  switch (rule) {
-    case ChordRule::Highest:
-      return "the highest";
-    case ChordRule::Lowest:
-      return "the lowest";
-    case ChordRule::Latest:
-      return "the latest started";
-  }
-  return "";
-}
-
-QuantizeOptions quantize_options(const ImportOptions& options, const midi::File& file) {
-  QuantizeOptions quantize;
-  bool portable = options.form == TextForm::Portable;
-  quantize.tempos = portable ? TempoSet::Classic : TempoSet::Any;
-  quantize.fastest_tempo = options.fastest_tempo;
-  quantize.tempo = options.tempo;
-  quantize.octaves = {PORTABLE_LOWEST_OCTAVE, portable ? PORTABLE_HIGHEST_OCTAVE : 8};
-  quantize.octave_fit = options.octave_fit;
-  quantize.max_notes = options.max_notes;
-  quantize.tolerance_us = options.tolerance_ms * 1000;
-  quantize.keep_silence = options.keep_silence;
-  quantize.end_us = file.end_us;
-  return quantize;
 }
 
 }  // namespace
@@ -119,12 +82,9 @@ void import_notes(std::string_view file_name, const midi::File& notes, const Imp
   auto say = [&](Severity severity, std::string text) {
     result->messages.push_back({severity, file, source.line, 0, std::move(text)});
   };
+  if (options.voices >= 2 && import_voices(file_name, notes, options, source, result)) return;
   VoicePick pick = pick_voice(notes, options.voice);
-  auto label = [&](VoiceSummary* voice) {
-    if (voice->track > 0 && voice->track <= source.labels.size()) {
-      voice->label = source.labels[voice->track - 1];
-    }
-  };
+  auto label = [&](VoiceSummary* voice) { label_voice(source, voice); };
   label(&pick.chosen);
   for (VoiceSummary& other : pick.others) label(&other);
   if (pick.runner_up) label(&*pick.runner_up);
@@ -146,13 +106,10 @@ void import_notes(std::string_view file_name, const midi::File& notes, const Imp
   Melody melody = reduce_chords(pick.notes, options.chords);
   if (melody.left_out) {
     say(Severity::Note, std::to_string(melody.left_out) + " notes of chords left out, " +
-                            rule_text(options.chords) + " of each kept");
+                            chord_rule_text(options.chords) + " of each kept");
   }
-  const std::string title = !options.name.empty()   ? options.name
-                            : !source.title.empty() ? source.title
-                                                    : file_stem(file_name);
-  QuantizeOptions grid = quantize_options(options, notes);
-  grid.source_tempos = source.tempos;
+  const std::string title = song_title(file_name, options, source);
+  QuantizeOptions grid = quantize_options(options, notes, source);
   QuantizedSong song = quantize(melody.notes, clean_song_name(title), grid);
   const QuantizeReport& report = song.report;
   if (report.transposed_octaves) {

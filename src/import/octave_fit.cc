@@ -36,6 +36,11 @@ std::string octaves_text(int octaves) {
 
 FittedMelody fit_octaves(const std::vector<TimedNote>& notes, const OctaveRange& range,
                          OctaveFit fit) {
+  return fit_octaves_by(notes, range, fit, best_octave_shift(notes, range, fit));
+}
+
+int best_octave_shift(const std::vector<TimedNote>& notes, const OctaveRange& range,
+                      OctaveFit fit) {
   const int low = midi::note_number(range.lowest_octave, 0);
   const int high = midi::note_number(range.highest_octave, 11);
   FittedMelody melody;
@@ -54,6 +59,15 @@ FittedMelody fit_octaves(const std::vector<TimedNote>& notes, const OctaveRange&
       }
     }
   }
+  return melody.transposed_octaves;
+}
+
+FittedMelody fit_octaves_by(const std::vector<TimedNote>& notes, const OctaveRange& range,
+                            OctaveFit fit, int transpose) {
+  const int low = midi::note_number(range.lowest_octave, 0);
+  const int high = midi::note_number(range.highest_octave, 11);
+  FittedMelody melody;
+  melody.transposed_octaves = fit == OctaveFit::Transpose ? transpose : 0;
   const std::string range_text = "the octaves written are " + std::to_string(range.lowest_octave) +
                                  " to " + std::to_string(range.highest_octave);
   for (TimedNote note : notes) {

@@ -35,4 +35,12 @@ struct FittedMelody {
 FittedMelody fit_octaves(const std::vector<TimedNote>& notes, const OctaveRange& range,
                          OctaveFit fit);
 
+/// The whole octaves fit_octaves() moves `notes` by: 0 under Omit.
+int best_octave_shift(const std::vector<TimedNote>& notes, const OctaveRange& range, OctaveFit fit);
+
+/// As fit_octaves(), but the whole melody moves by `transpose` octaves (under Transpose),
+/// as the voices of one song move together.
+FittedMelody fit_octaves_by(const std::vector<TimedNote>& notes, const OctaveRange& range,
+                            OctaveFit fit, int transpose);
+
 }  // namespace songpack

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <tuple>
 
 #include "import/note_lengths.h"
@@ -94,14 +95,18 @@ struct Bound {
   double error_steps = INFINITY;
 };
 
-Attempt make_attempt(const Context& context, int tempo, int64_t step, const Bound& bound) {
+// Where the notes fall on a grid of `step` 64ths at `tempo`: the grid point of each note
+// kept, and the note; and the notes left out because another took their point.
+struct Placement {
+  std::vector<std::pair<int64_t, size_t>> kept;
+  std::vector<NoteProblem> collisions;
+};
+
+Placement place_notes(const Context& context, int tempo, int64_t step) {
   const std::vector<TimedNote>& notes = *context.notes;
   const double unit = sixty_fourth_us(tempo);
-  Attempt attempt;
-  attempt.tempo = tempo;
-  attempt.step = step;
-  // The grid point of each note kept, and the note.
-  std::vector<std::pair<int64_t, size_t>> kept;
+  Placement placement;
+  std::vector<std::pair<int64_t, size_t>>& kept = placement.kept;
   for (size_t i = 0; i < notes.size(); ++i) {
     double at = (notes[i].start_us - context.origin_us) / unit;
     int64_t point = step * std::llround(at / step);
@@ -110,28 +115,37 @@ Attempt make_attempt(const Context& context, int tempo, int64_t step, const Boun
       bool longer = notes[i].end_us - notes[i].start_us > other.end_us - other.start_us;
       const TimedNote& lost = longer ? other : notes[i];
       const TimedNote& stays = longer ? notes[i] : other;
-      attempt.collisions.push_back({lost.number, lost.start_us, lost.pitch,
-                                    "left out: it falls on the point of the grid (" +
-                                        grid_text(step, tempo) + ") that note " +
-                                        std::to_string(stays.number) +
-                                        " takes, which is held as long or longer"});
+      placement.collisions.push_back({lost.number, lost.start_us, lost.pitch,
+                                      "left out: it falls on the point of the grid (" +
+                                          grid_text(step, tempo) + ") that note " +
+                                          std::to_string(stays.number) +
+                                          " takes, which is held as long or longer"});
       if (longer) kept.back() = {std::max(point, kept.back().first), i};
       continue;
     }
     kept.push_back({point, i});
   }
-  if (kept.empty()) return attempt;
-  if (kept[0].first == 1) kept[0].first = 0;  // a single 64th of silence cannot be written
-  if (attempt.collisions.size() > bound.collisions) {
-    attempt.lost = true;
-    return attempt;
-  }
-  if (context.keep_silence) add_pauses(&attempt, kept[0].first);
-  int64_t end_point = -1;
-  if (context.keep_silence) {
-    end_point = std::max(std::llround((context.end_us - context.origin_us) / unit),
-                         static_cast<long long>(kept.back().first + SHORTEST_LENGTH));
-  }
+  if (!kept.empty() && kept[0].first == 1)
+    kept[0].first = 0;  // a single 64th of silence cannot be written
+  return placement;
+}
+
+// The 64ths the last note kept sounds for when nothing follows it.
+int64_t last_note_length(const Context& context, const Placement& placement, int tempo) {
+  const TimedNote& note = (*context.notes)[placement.kept.back().second];
+  return sounding_length((note.end_us - note.start_us) / sixty_fourth_us(tempo), -1);
+}
+
+// The song of `placement`: pauses from the song's start to the first note when `lead`, and
+// after the last note to `end_point` when that is not -1.
+void build_tokens(const Context& context, Placement placement, bool lead, int64_t end_point,
+                  const Bound& bound, Attempt* attempt) {
+  const std::vector<TimedNote>& notes = *context.notes;
+  const int tempo = attempt->tempo;
+  const double unit = sixty_fourth_us(tempo);
+  const std::vector<std::pair<int64_t, size_t>>& kept = placement.kept;
+  attempt->collisions = std::move(placement.collisions);
+  if (lead) add_pauses(attempt, kept[0].first);
   double error_sum = 0;
   for (size_t k = 0; k < kept.size(); ++k) {
     const TimedNote& note = notes[kept[k].second];
@@ -142,37 +156,60 @@ Attempt make_attempt(const Context& context, int tempo, int64_t step, const Boun
     double wanted = (note.end_us - note.start_us) / unit;
     int64_t length = sounding_length(wanted, room);
     if (wanted > LONGEST_LENGTH) {
-      ++attempt.shortened;
-      attempt.shortened_notes.push_back({kept[k].second, length});
+      ++attempt->shortened;
+      attempt->shortened_notes.push_back({kept[k].second, length});
     }
     RtttlNote written = note_of_length(length);
     written.semitone = midi::semitone_of(note.pitch);
     written.octave = midi::octave_of(note.pitch);
-    attempt.song.notes.push_back(written);
-    attempt.token_note.push_back(kept[k].second);
+    attempt->song.notes.push_back(written);
+    attempt->token_note.push_back(kept[k].second);
     double error = std::fabs((note.start_us - context.origin_us) - point * unit);
-    attempt.errors_us.push_back(error);
+    attempt->errors_us.push_back(error);
     error_sum += error;
-    attempt.max_error_us = std::max(attempt.max_error_us, error);
-    if (attempt.collisions.size() >= bound.collisions &&
-        std::floor(attempt.max_error_us / bound.error_step) > bound.error_steps) {
-      attempt.lost = true;
-      return attempt;
+    attempt->max_error_us = std::max(attempt->max_error_us, error);
+    if (attempt->collisions.size() >= bound.collisions &&
+        std::floor(attempt->max_error_us / bound.error_step) > bound.error_steps) {
+      attempt->lost = true;
+      return;
     }
-    if (room > 0) add_pauses(&attempt, room - length);
+    if (room > 0) add_pauses(attempt, room - length);
     if (k + 1 < kept.size()) {
       const TimedNote& next = notes[kept[k + 1].second];
       if (falls_silent(note, next)) {
         double release = (note.end_us - context.origin_us) - (point + length) * unit;
-        attempt.max_release_error_us = std::max(attempt.max_release_error_us, std::fabs(release));
+        attempt->max_release_error_us = std::max(attempt->max_release_error_us, std::fabs(release));
       }
     }
   }
-  attempt.mean_error_us = error_sum / kept.size();
-  attempt.song.name = context.name;
-  attempt.song.tempo = tempo;
-  choose_defaults(&attempt.song);
-  attempt.text_size = song_text_size(attempt.song);
+  attempt->mean_error_us = error_sum / kept.size();
+  attempt->song.name = context.name;
+  attempt->song.tempo = tempo;
+  choose_defaults(&attempt->song);
+  attempt->text_size = song_text_size(attempt->song);
+}
+
+Attempt make_attempt(const Context& context, int tempo, int64_t step, const Bound& bound) {
+  const double unit = sixty_fourth_us(tempo);
+  Attempt attempt;
+  attempt.tempo = tempo;
+  attempt.step = step;
+  Placement placement = place_notes(context, tempo, step);
+  if (placement.kept.empty()) {
+    attempt.collisions = std::move(placement.collisions);
+    return attempt;
+  }
+  if (placement.collisions.size() > bound.collisions) {
+    attempt.collisions = std::move(placement.collisions);
+    attempt.lost = true;
+    return attempt;
+  }
+  int64_t end_point = -1;
+  if (context.keep_silence) {
+    end_point = std::max(std::llround((context.end_us - context.origin_us) / unit),
+                         static_cast<long long>(placement.kept.back().first + SHORTEST_LENGTH));
+  }
+  build_tokens(context, std::move(placement), context.keep_silence, end_point, bound, &attempt);
   return attempt;
 }
 
@@ -191,16 +228,32 @@ std::vector<int> candidate_tempos(const QuantizeOptions& options) {
 }
 
 // What makes one attempt better than another, most important first.
-auto ranking(const Attempt& a, const QuantizeOptions& options) {
+// What the order above compares, of one voice or of the voices of a group together.
+struct Measures {
+  int tempo = 0;
+  size_t collisions = 0;
+  double max_error_us = 0;
+  double max_release_error_us = 0;
+  size_t text_size = 0;
+  double mean_error_us = 0;
+};
+
+auto ranking(const Measures& a, const QuantizeOptions& options) {
   const std::vector<int>& own_tempos = options.source_tempos;
   bool own = std::find(own_tempos.begin(), own_tempos.end(), a.tempo) != own_tempos.end();
   double distance =
       own_tempos.empty() ? 0 : std::fabs(std::log(static_cast<double>(a.tempo) / own_tempos[0]));
   double tolerance = std::max(options.tolerance_us, 1.0);
-  return std::make_tuple(a.collisions.size(), std::floor(a.max_error_us / tolerance),
+  return std::make_tuple(a.collisions, std::floor(a.max_error_us / tolerance),
                          std::floor(a.max_release_error_us / tolerance), !own, a.text_size,
                          std::floor(a.mean_error_us / tolerance), !is_classic_tempo(a.tempo),
                          distance, a.tempo);
+}
+
+auto ranking(const Attempt& a, const QuantizeOptions& options) {
+  return ranking(Measures{a.tempo, a.collisions.size(), a.max_error_us, a.max_release_error_us,
+                          a.text_size, a.mean_error_us},
+                 options);
 }
 
 Attempt best_attempt(const Context& context, const QuantizeOptions& options) {
@@ -336,6 +389,249 @@ void fill_report(const Attempt& attempt, const Context& context, QuantizeReport*
   report->length_error_ms = (length * unit - (source_end - context.origin_us)) / 1000;
 }
 
+// ---- Voices quantized together ----
+
+// An attempt of every voice of a group on one tempo and grid, and their measures together.
+struct GroupAttempt {
+  int tempo = 0;
+  int64_t step = COARSE_STEP;
+  std::vector<Attempt> voices;
+  Measures measures;
+  bool lost = false;  // stopped early: it cannot beat the best
+};
+
+// As make_attempt() does for one voice, the attempt stops as soon as it is sure to lose on the
+// first two points against `bound`: the notes left out in all voices, then the largest start
+// error in any.
+GroupAttempt make_group_attempt(const std::vector<Context>& contexts, int tempo, int64_t step,
+                                const Bound& bound) {
+  const double unit = sixty_fourth_us(tempo);
+  GroupAttempt group;
+  group.tempo = tempo;
+  group.step = step;
+  std::vector<Placement> placements;
+  // Every voice ends where the longest ends: the last note of each sounds, or pauses, to it.
+  int64_t end_point = 0;
+  for (const Context& context : contexts) {
+    placements.push_back(place_notes(context, tempo, step));
+    const Placement& placement = placements.back();
+    if (placement.kept.empty()) continue;
+    const int64_t last = placement.kept.back().first;
+    end_point =
+        std::max(end_point,
+                 context.keep_silence
+                     ? std::max<int64_t>(std::llround((context.end_us - context.origin_us) / unit),
+                                         last + SHORTEST_LENGTH)
+                     : last + last_note_length(context, placement, tempo));
+  }
+  Measures& measures = group.measures;
+  measures.tempo = tempo;
+  size_t collisions = 0;
+  for (const Placement& placement : placements) collisions += placement.collisions.size();
+  if (collisions > bound.collisions) {
+    group.lost = true;
+    return group;
+  }
+  // With as many notes lost as the best, a voice whose start error is worse loses it all.
+  Bound voice_bound;
+  if (collisions == bound.collisions) {
+    voice_bound.collisions = 0;
+    voice_bound.error_step = bound.error_step;
+    voice_bound.error_steps = bound.error_steps;
+  }
+  double error_sum = 0;
+  size_t errors = 0;
+  for (size_t v = 0; v < contexts.size(); ++v) {
+    Attempt attempt;
+    attempt.tempo = tempo;
+    attempt.step = step;
+    if (placements[v].kept.empty()) {
+      attempt.collisions = std::move(placements[v].collisions);
+    } else {
+      // Each voice starts at the song's start, with pauses to its first note.
+      build_tokens(contexts[v], std::move(placements[v]), true, end_point, voice_bound, &attempt);
+      if (attempt.lost) {
+        group.lost = true;
+        return group;
+      }
+    }
+    measures.collisions += attempt.collisions.size();
+    measures.max_error_us = std::max(measures.max_error_us, attempt.max_error_us);
+    measures.max_release_error_us =
+        std::max(measures.max_release_error_us, attempt.max_release_error_us);
+    measures.text_size += attempt.text_size;
+    error_sum += attempt.mean_error_us * attempt.errors_us.size();
+    errors += attempt.errors_us.size();
+    group.voices.push_back(std::move(attempt));
+  }
+  measures.mean_error_us = errors ? error_sum / errors : 0;
+  return group;
+}
+
+GroupAttempt best_group_attempt(const std::vector<Context>& contexts,
+                                const QuantizeOptions& options) {
+  GroupAttempt best;
+  bool found = false;
+  Bound bound;
+  bound.error_step = std::max(options.tolerance_us, 1.0);
+  for (int tempo : candidate_tempos(options)) {
+    GroupAttempt attempt = make_group_attempt(contexts, tempo, COARSE_STEP, bound);
+    if (attempt.lost || attempt.measures.max_error_us > EXACT_US ||
+        attempt.measures.collisions > 0) {
+      // The finer grid only where it holds the starts exactly.
+      GroupAttempt fine = make_group_attempt(contexts, tempo, FINE_STEP, bound);
+      if (!fine.lost && fine.measures.max_error_us <= EXACT_US &&
+          (attempt.lost || ranking(fine.measures, options) < ranking(attempt.measures, options))) {
+        attempt = std::move(fine);
+      }
+    }
+    if (attempt.lost) continue;
+    if (!found || ranking(attempt.measures, options) < ranking(best.measures, options)) {
+      best = std::move(attempt);
+      found = true;
+      bound.collisions = best.measures.collisions;
+      bound.error_steps = std::floor(best.measures.max_error_us / bound.error_step);
+    }
+  }
+  return best;
+}
+
+// The 64ths a song's notes and pauses last.
+int64_t song_length(const RtttlSong& song) {
+  int64_t length = 0;
+  for (const RtttlNote& note : song.notes) length += length_of(note);
+  return length;
+}
+
+// Whether `end` falls a single 64th after the start of one of `song`'s notes: a note or a
+// pause cut there would leave a 64th, which no length writes.
+bool cuts_to_a_64th(const RtttlSong& song, int64_t end) {
+  int64_t at = 0;
+  for (const RtttlNote& note : song.notes) {
+    if (end == at + 1 && end < at + length_of(note)) return true;
+    at += length_of(note);
+    if (at >= end) break;
+  }
+  return false;
+}
+
+// Ends the attempt's song at `end` 64ths, a note that sounds past it cut short, and tells the
+// first note left out for it.
+void end_voice_at(Attempt* attempt, const std::vector<TimedNote>& notes, int64_t end,
+                  size_t cut_voice, size_t max_notes, QuantizeReport* report) {
+  std::vector<RtttlNote>& tokens = attempt->song.notes;
+  std::vector<RtttlNote> kept_tokens;
+  std::vector<size_t> kept_notes;
+  const TimedNote* first_cut = nullptr;
+  size_t cut = 0, notes_kept = 0;
+  int64_t at = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const int64_t length = length_of(tokens[i]);
+    const size_t note = attempt->token_note[i];
+    if (at >= end) {
+      if (note != SIZE_MAX) {
+        if (!first_cut) first_cut = &notes[note];
+        ++cut;
+      }
+      continue;
+    }
+    if (at + length <= end) {
+      kept_tokens.push_back(tokens[i]);
+      kept_notes.push_back(note);
+      notes_kept += note != SIZE_MAX;
+    } else if (note == SIZE_MAX) {
+      for (int64_t pause : pause_lengths(end - at)) {
+        kept_tokens.push_back(note_of_length(pause));
+        kept_notes.push_back(SIZE_MAX);
+      }
+    } else {
+      // The longest length that leaves no single 64th before the end, then pauses to it.
+      const int64_t room = end - at;
+      RtttlNote shortened = note_of_length(SHORTEST_LENGTH);
+      for (int64_t candidate : note_lengths()) {
+        if (candidate <= room && room - candidate != 1) {
+          shortened = note_of_length(candidate);
+          break;
+        }
+      }
+      shortened.semitone = tokens[i].semitone;
+      shortened.octave = tokens[i].octave;
+      kept_tokens.push_back(shortened);
+      kept_notes.push_back(note);
+      ++notes_kept;
+      for (int64_t pause : pause_lengths(room - length_of(shortened))) {
+        kept_tokens.push_back(note_of_length(pause));
+        kept_notes.push_back(SIZE_MAX);
+      }
+    }
+    at += length;
+  }
+  tokens = std::move(kept_tokens);
+  attempt->token_note = std::move(kept_notes);
+  attempt->errors_us.resize(std::min(attempt->errors_us.size(), notes_kept));
+  choose_defaults(&attempt->song);
+  if (!first_cut) return;
+  report->cut += cut;
+  std::string left_out =
+      cut > 1 ? "left out with the " + std::to_string(cut - 1) + " notes after it" : "left out";
+  report->problems.add(
+      {first_cut->number, first_cut->start_us, first_cut->pitch,
+       left_out + ": the voices end together where voice " + std::to_string(cut_voice + 1) +
+           " reaches the limit of " + std::to_string(max_notes) + " notes and pauses"},
+      "past the note limit");
+}
+
+// Waits of more than MAX_WAIT_US from one start to the next, in any voice, shrink to it, and
+// every later note of every voice moves that much earlier, as shorten_long_waits() does for
+// one voice: the voices stay in step. A note sounding over the wait ends where the music
+// goes on.
+void shorten_long_waits_in_step(std::vector<std::vector<TimedNote>>* voices, bool keep_silence,
+                                int64_t* end_us, std::vector<NoteProblems*> problems) {
+  struct Start {
+    int64_t us;
+    size_t voice, index;
+  };
+  std::vector<Start> starts;
+  for (size_t v = 0; v < voices->size(); ++v) {
+    for (size_t i = 0; i < (*voices)[v].size(); ++i)
+      starts.push_back({(*voices)[v][i].start_us, v, i});
+  }
+  std::stable_sort(starts.begin(), starts.end(),
+                   [](const Start& a, const Start& b) { return a.us < b.us; });
+  std::vector<size_t> done(voices->size(), 0);  // per voice, the notes moved so far
+  int64_t shift = 0;
+  int64_t previous_start = keep_silence ? 0 : INT64_MIN;
+  for (const Start& start : starts) {
+    TimedNote& note = (*voices)[start.voice][start.index];
+    note.start_us -= shift;
+    note.end_us -= shift;
+    if (previous_start != INT64_MIN && note.start_us - previous_start > MAX_WAIT_US) {
+      int64_t wait = note.start_us - previous_start;
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.1f", wait / 1e6);
+      problems[start.voice]->add(
+          {note.number, note.start_us + shift, note.pitch,
+           std::string("starts ") + seconds + " s after " +
+               (&start == &starts.front() ? "the start" : "the note before it") +
+               ": the song waits " + std::to_string(MAX_WAIT_US / 1000000) + " s there"},
+          "after a wait shortened to a minute");
+      int64_t cut = wait - MAX_WAIT_US;
+      shift += cut;
+      note.start_us -= cut;
+      note.end_us -= cut;
+      for (size_t v = 0; v < voices->size(); ++v) {
+        if (done[v] == 0) continue;
+        TimedNote& before = (*voices)[v][done[v] - 1];
+        before.end_us = std::min(before.end_us, note.start_us);
+      }
+    }
+    previous_start = note.start_us;
+    done[start.voice] = start.index + 1;
+  }
+  *end_us -= shift;
+  if (!starts.empty()) *end_us = std::min(*end_us, previous_start + MAX_WAIT_US);
+}
+
 }  // namespace
 
 QuantizedSong quantize(const std::vector<TimedNote>& melody, const std::string& name,
@@ -371,6 +667,98 @@ QuantizedSong quantize(const std::vector<TimedNote>& melody, const std::string& 
   result.song.name = name;
   result.song.tempo = best.tempo ? best.tempo : result.song.tempo;
   return result;
+}
+
+std::vector<QuantizedSong> quantize_voices(const std::vector<std::vector<TimedNote>>& voices,
+                                           const std::string& name,
+                                           const QuantizeOptions& options) {
+  const size_t count = voices.size();
+  std::vector<QuantizedSong> results(count);
+  std::vector<FittedMelody> fitted;
+  std::vector<NoteProblems*> problems;
+  // The voices move by octaves together, so that each keeps its place among the others.
+  std::vector<TimedNote> all;
+  for (const std::vector<TimedNote>& voice : voices)
+    all.insert(all.end(), voice.begin(), voice.end());
+  const int shift = best_octave_shift(all, options.octaves, options.octave_fit);
+  for (size_t v = 0; v < count; ++v) {
+    QuantizeReport& report = results[v].report;
+    report.notes_in = voices[v].size();
+    fitted.push_back(fit_octaves_by(voices[v], options.octaves, options.octave_fit, shift));
+    report.transposed_octaves = fitted[v].transposed_octaves;
+    report.moved = fitted[v].moved;
+    report.omitted = fitted[v].omitted;
+    report.problems = fitted[v].problems;
+    problems.push_back(&report.problems);
+  }
+  std::vector<std::vector<TimedNote>> notes;
+  for (FittedMelody& voice : fitted) notes.push_back(std::move(voice.notes));
+  int64_t end_us = options.end_us;
+  shorten_long_waits_in_step(&notes, options.keep_silence, &end_us, problems);
+  // The song starts with the first note of any voice, or at time 0 when the silence stays.
+  int64_t origin_us = INT64_MAX;
+  for (const std::vector<TimedNote>& voice : notes) {
+    if (!voice.empty()) origin_us = std::min(origin_us, voice.front().start_us);
+  }
+  if (options.keep_silence || origin_us == INT64_MAX) origin_us = 0;
+  std::vector<std::vector<TimedNote>> trimmed(count);
+  std::vector<Context> contexts(count);
+  for (size_t v = 0; v < count; ++v) {
+    if (options.max_notes > 0 && notes[v].size() > options.max_notes + 1) {
+      trimmed[v].assign(notes[v].begin() + options.max_notes + 1, notes[v].end());
+      notes[v].resize(options.max_notes + 1);
+    }
+    contexts[v].notes = &notes[v];
+    contexts[v].origin_us = origin_us;
+    contexts[v].keep_silence = options.keep_silence;
+    contexts[v].end_us = end_us;
+    contexts[v].name = name;
+  }
+  GroupAttempt best = best_group_attempt(contexts, options);
+  // A voice past the note limit ends there, and so then do the others.
+  std::optional<std::pair<int64_t, size_t>> end;  // in 64ths, and the voice cut
+  for (size_t v = 0; v < count; ++v) {
+    const size_t tokens = best.voices[v].song.notes.size();
+    cut_to_limit(&best.voices[v], notes[v], options.max_notes, trimmed[v], &results[v].report);
+    if (best.voices[v].song.notes.size() < tokens || !trimmed[v].empty()) {
+      const int64_t length = song_length(best.voices[v].song);
+      if (!end || length < end->first) end = std::make_pair(length, v);
+    }
+  }
+  if (end) {
+    int64_t at = end->first;
+    for (bool again = true; again && at > 0;) {
+      again = false;
+      for (const Attempt& voice : best.voices) {
+        if (cuts_to_a_64th(voice.song, at)) {
+          --at;
+          again = true;
+        }
+      }
+    }
+    for (size_t v = 0; v < count; ++v) {
+      if (song_length(best.voices[v].song) > at) {
+        end_voice_at(&best.voices[v], notes[v], at, end->second, options.max_notes,
+                     &results[v].report);
+      }
+    }
+  }
+  // Every voice lasts as long as the song: its length is the song's, against the source's end
+  // in any voice.
+  std::optional<double> length_error;
+  for (size_t v = 0; v < count; ++v) {
+    fill_report(best.voices[v], contexts[v], &results[v].report);
+    if (results[v].report.notes_out == 0) continue;
+    const double error = results[v].report.length_error_ms;
+    length_error = length_error ? std::min(*length_error, error) : error;
+  }
+  for (size_t v = 0; v < count; ++v) {
+    if (length_error) results[v].report.length_error_ms = *length_error;
+    results[v].song = std::move(best.voices[v].song);
+    results[v].song.name = name;
+    results[v].song.tempo = best.tempo ? best.tempo : results[v].song.tempo;
+  }
+  return results;
 }
 
 std::string describe(const QuantizeReport& report, int tempo) {

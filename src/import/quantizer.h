@@ -84,6 +84,19 @@ struct QuantizedSong {
 QuantizedSong quantize(const std::vector<TimedNote>& melody, const std::string& name,
                        const QuantizeOptions& options);
 
+/// The voices of one song quantized together, so that they keep in step: one tempo and one
+/// grid for all, chosen by the order above over all their notes (the notes left out and the
+/// texts' lengths summed, the start errors over every voice); every voice starts at the
+/// song's start (the first note of any voice; time 0 when the silence is kept), with pauses
+/// to its first note, and ends where the longest ends, with pauses after its last. All
+/// voices move by the same whole octaves, those that leave the fewest of all their notes
+/// outside, and a note still outside moves alone; a wait of more than a minute in all voices
+/// shrinks in all. Where a voice passes the note limit, every voice ends where it is cut,
+/// each voice's first note left out told. A voice with no note to write has no notes.
+/// REQUIRES: each voice by start time, no note overlapping the next.
+std::vector<QuantizedSong> quantize_voices(const std::vector<std::vector<TimedNote>>& voices,
+                                           const std::string& name, const QuantizeOptions& options);
+
 /// "120 notes in, 118 out, 4 pauses; b=125 ...": a report's figures in one line.
 std::string describe(const QuantizeReport& report, int tempo);
 

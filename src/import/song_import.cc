@@ -100,7 +100,8 @@ SourceImport import_source(std::string_view file_name, std::string_view bytes,
 std::vector<SongToWrite> songs_to_write(const SourceImport& source, std::string_view file_name) {
   std::vector<SongToWrite> songs;
   for (const ImportedSong& song : source.songs) {
-    songs.push_back({song.text, song.origin, std::string(file_name), song.line});
+    songs.push_back(
+        {song.text, song.origin, std::string(file_name), song.line, song.voice, song.voices});
   }
   return songs;
 }

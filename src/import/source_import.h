@@ -35,6 +35,11 @@ struct ImportOptions {
   /// MIDI files and ABC tunes.
   VoiceSelector voice;
   std::string abc_voice;  // an ABC tune's voice by its id or number; empty for the melody
+  /// The voices of a song of several voices (voices_import.h), 1 for a song of one; and the
+  /// parts that make them, in order (none: chosen), or an ABC tune's voices by id or number.
+  size_t voices = 1;
+  std::vector<VoiceSelector> parts;
+  std::vector<std::string> abc_voices;
   ChordRule chords = ChordRule::Highest;
   std::string name;                      // the song's name; empty for the file's own or its stem
   int tempo = 0;                         // the tempo to write, or 0 to choose
@@ -51,6 +56,10 @@ struct ImportedSong {
   bool refused = false;  // kept though the parser refuses it
   std::vector<PortableChange> changes;   // what the portable form changed
   std::optional<QuantizeReport> report;  // from a MIDI file
+  /// Of a song of several voices: this one's number, from 1, and how many there are; 0 for
+  /// a song of one voice. Its voices follow one another in SourceImport::songs.
+  int voice = 0;
+  int voices = 0;
 };
 
 struct SourceImport {

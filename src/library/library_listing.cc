@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "io/status.h"
+#include "library/voice_groups.h"
 
 namespace songpack {
 namespace {
@@ -69,6 +70,11 @@ void write_listing_table(std::ostream& out, const LibraryBytes& bytes, const Lib
         << (text ? preview(*text, width) : "(outside the file)") << "\n";
   }
   out << library_summary(check) << "\n";
+  write_group_lines(out, check);
+}
+
+void write_group_lines(std::ostream& out, const LibraryCheck& check) {
+  for (const VoiceGroup& group : voice_groups(check)) out << group_line(group) << "\n";
 }
 
 void write_listing_json(std::ostream& out, const std::string& path, const LibraryBytes& bytes,
@@ -90,6 +96,25 @@ void write_listing_json(std::ostream& out, const std::string& path, const Librar
     out << separator << "[" << first << ", " << second << "]";
     separator = ", ";
   }
+  out << "]";
+  // Only a library with groups has the key, so that one without is listed as it always was.
+  const std::vector<VoiceGroup> groups = voice_groups(check);
+  if (!groups.empty()) {
+    out << ", \"groups\": [";
+    separator = "";
+    for (const VoiceGroup& group : groups) {
+      out << separator << "{\"group\": " << quote_json(group.name) << ", \"voices\": [";
+      const char* between = "";
+      for (const GroupMember& member : group.members) {
+        out << between << "{\"slot\": " << member.slot << ", \"voice\": " << member.voice << "}";
+        between = ", ";
+      }
+      out << "], \"whole\": " << (group.whole() ? "true" : "false")
+          << ", \"in_order\": " << (group.in_order() ? "true" : "false") << "}";
+      separator = ", ";
+    }
+    out << "]";
+  }
   auto write_findings = [&](const std::vector<Finding>& findings, const char* key) {
     const char* between = "";
     for (const Finding& finding : findings) {
@@ -99,7 +124,7 @@ void write_listing_json(std::ostream& out, const std::string& path, const Librar
       between = ", ";
     }
   };
-  out << "], \"problems\": [";
+  out << ", \"problems\": [";
   write_findings(check.findings, "problem");
   out << "], \"notes\": [";
   write_findings(check.notes, "note");

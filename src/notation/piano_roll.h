@@ -9,10 +9,17 @@
 // PIANO_ROLL_PIXELS_PER_SECOND, PIANO_ROLL_SEMITONE high; one that runs past the row's end
 // goes on in the next row as a bar of class "note continued". The song's name, tempo and
 // length are the title.
+//
+// A group of voices is drawn in one roll, each voice's bars in its own colour (voice 1 the
+// blue of a song alone), with a key of the colours under the title; a group's bar also has
+// the class "voice-N" and carries data-voice="N" and data-note="I", I being the note's
+// index among the voice's notes, pauses counted.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "notation/group_voice.h"
 #include "notation/rtttl.h"
 
 namespace songpack {
@@ -26,5 +33,11 @@ constexpr double PIANO_ROLL_SEMITONE = 8;
 
 /// The piano roll of `song`, as above.
 std::string piano_roll_svg(const RtttlSong& song);
+
+/// The piano roll of the group `group`'s voices, as above. REQUIRES: no voice's song is null.
+std::string group_piano_roll_svg(const std::string& group, const std::vector<GroupVoice>& voices);
+
+/// The colour of voice `number`'s bars, "#3b6fb6" for voice 1 (and a song alone).
+const char* voice_colour(int number);
 
 }  // namespace songpack

@@ -1,5 +1,7 @@
 #include "web/page_json.h"
 
+#include <algorithm>
+
 #include "io/path_names.h"
 #include "library/library_format.h"
 #include "web/json_writer.h"
@@ -51,6 +53,8 @@ void write_slot(JsonWriter& json, const SlotState& slot) {
   json.key("line").value(slot.list_line);
   json.key("source").value(slot.source_path);
   json.key("name").value(slot.name);
+  json.key("group").value(slot.group);
+  json.key("voice").value(slot.voice);
   json.key("packed").value(slot.packed);
   json.key("offset").value(slot.entry.offset);
   json.key("length").value(slot.entry.length);
@@ -77,6 +81,38 @@ constexpr const char* NO_LIBRARY = "songpack wrote no library: see its messages"
 
 // The first line of what a tool said: the reason, before any usage text.
 std::string first_line(const std::string& said) { return said.substr(0, said.find('\n')); }
+
+// A group as the page plays it: its name, the slot's voice, each voice's slot and notes, the
+// length of the longest and the roll of all.
+void write_group_view(JsonWriter& json, const PieceToRender& group, int voice) {
+  json.begin_object();
+  json.key("name").value(group.group);
+  json.key("voice").value(voice);
+  json.key("voices").begin_array();
+  double seconds = 0;
+  for (const SongToRender& member : group.voices) {
+    json.begin_object();
+    json.key("voice").value(member.voice);
+    json.key("slot").value(member.slot);
+    json.key("notes").begin_array();
+    double start = 0;
+    for (const RtttlNote& note : member.song.notes) {
+      const double length = note_seconds(note, member.song.tempo);
+      json.begin_object();
+      json.key("start").value(start);
+      json.key("seconds").value(length);
+      json.end_object();
+      start += length;
+    }
+    json.end_array();
+    json.end_object();
+    seconds = std::max(seconds, start);
+  }
+  json.end_array();
+  json.key("seconds").value(seconds);
+  json.key("piano_roll").value(piece_piano_roll(group));
+  json.end_object();
+}
 
 }  // namespace
 
@@ -117,6 +153,13 @@ std::string song_json(WebSession& session, size_t slot) {
   json.key("editable").value(source == nullptr || valid_utf8(*source));
   json.key("view");
   write_song_view(json, song.text, view_song(song.text));
+  json.key("group");
+  PieceToRender group;
+  if (session.group_of_slot(slot, &group)) {
+    write_group_view(json, group, song.voice);
+  } else {
+    json.null();
+  }
   json.end_object();
   return json.text();
 }

@@ -13,15 +13,18 @@ namespace songpack {
 /// The state of the last refresh: "build_status", "build_messages", "has_library",
 /// "library_size", "check_status", "check_messages", "summary", "slots_used", "slot_limit",
 /// "bytes_used", "byte_limit", and "slots", each with "slot", "line", "source", "name",
-/// "packed", "offset", "length", "text", "build_messages", "check_messages" and
-/// "import_messages". Messages are objects of "text", the tool's line, and "kind": "error",
-/// "warning", "note", or "info" for the check's verdict and summary; a message of the engine
-/// also carries its data: "file", "line", "column" and "rule".
+/// "group" and "voice" (the group of voices the slot is a voice of, and its number: "" and 0
+/// for a song of its own), "packed", "offset", "length", "text", "build_messages",
+/// "check_messages" and "import_messages". Messages are objects of "text", the tool's line, and
+/// "kind": "error", "warning", "note", or "info" for the check's verdict and summary; a message of
+/// the engine also carries its data: "file", "line", "column" and "rule".
 std::string state_json(const SessionState& state);
 
 /// The song in `slot`: "slot", "name", "source", "source_text", "editable" (the source is
-/// UTF-8 text that an editor can hold) and "view" (write_song_view's). "null" when there is
-/// no such slot.
+/// UTF-8 text that an editor can hold), "view" (write_song_view's) and "group": for a voice
+/// of a group of voices, which plays with the others, {"name", "voice" (the slot's),
+/// "voices": [{"voice", "slot", "notes": [{"start", "seconds"}]}], "seconds", "piano_roll"
+/// (every voice in its colour)}, else null. "null" when there is no such slot.
 std::string song_json(WebSession& session, size_t slot);
 
 /// "messages", each {"text", "kind"} with "error" for what was left out, and "songs_listed".

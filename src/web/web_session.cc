@@ -7,6 +7,7 @@
 #include "library/c_header.h"
 #include "library/library_file.h"
 #include "library/opened_library.h"
+#include "library/voice_groups.h"
 #include "notation/wav_render.h"
 #include "pack/build_driver.h"
 #include "render/render_limits.h"
@@ -90,6 +91,13 @@ void WebSession::check_library_written() {
     slot.entry = song.entry;
     if (std::optional<std::string_view> text = song_text(bytes, song.entry)) slot.text = *text;
   }
+  for (const VoiceGroup& group : voice_groups(state_.check)) {
+    for (const GroupMember& member : group.members) {
+      if (member.slot >= state_.slots.size()) continue;
+      state_.slots[member.slot].group = group.name;
+      state_.slots[member.slot].voice = member.voice;
+    }
+  }
   // As `songlib check --rtttl --portable` checks it, each finding and note beside its slot.
   LibraryCheck check = state_.check;
   CheckOptions options;
@@ -111,6 +119,7 @@ void WebSession::check_library_written() {
     place({"", std::nullopt, "ok"});
     place({"", std::nullopt, library_summary(check)});
   }
+  for (const VoiceGroup& group : voice_groups(check)) place({"", std::nullopt, group_line(group)});
   for (Diagnostic& note : check_notes(check)) place(said("", std::move(note)));
   if (!verdict.is_ok()) {
     place(said(SONGLIB, {Severity::Error, verdict.file(), 0, 0, verdict.what()}));
@@ -137,17 +146,25 @@ bool WebSession::c_header(std::string* text, std::string* problem) {
 bool WebSession::render(size_t slot, std::string* wav, std::string* problem) {
   if (!state_.library) return false;
   const OpenedLibrary library = opened(options_.library_path, *state_.library);
-  SongToRender song;
-  Status ready = song_to_render(library, std::to_string(slot), &song);
+  PieceToRender piece;
+  Status ready = piece_to_render(library, std::to_string(slot), 0, &piece);
   const RenderOptions options;
-  if (ready.is_ok()) ready = wav_allowed(library, song, options, DEFAULT_MAX_RENDER_SECONDS);
+  if (ready.is_ok()) ready = piece_wav_allowed(library, piece, options, DEFAULT_MAX_RENDER_SECONDS);
   if (!ready.is_ok()) {
     *problem = songlib_words(ready);
     return false;
   }
   wav->clear();
-  write_wav(song.song, options, [wav](std::string_view bytes) { wav->append(bytes); });
+  write_piece_wav(piece, options, [wav](std::string_view bytes) { wav->append(bytes); });
   return true;
+}
+
+bool WebSession::group_of_slot(size_t slot, PieceToRender* piece) const {
+  if (!state_.library || slot >= state_.slots.size() || state_.slots[slot].group.empty()) {
+    return false;
+  }
+  const OpenedLibrary library = opened(options_.library_path, *state_.library);
+  return piece_to_render(library, std::to_string(slot), 0, piece).is_ok() && piece->is_group();
 }
 
 }  // namespace songpack

@@ -12,6 +12,7 @@
 #include "diagnostics/diagnostic.h"
 #include "library/library_check.h"
 #include "pack/build_options.h"
+#include "render/song_render.h"
 #include "web/workspace.h"
 
 namespace songpack {
@@ -35,6 +36,10 @@ struct SlotState {
   std::string list_line;
   std::string source_path;
   std::string name;  // as the name rule makes it of the list line
+  /// The group of voices the slot is a voice of (library/voice_groups.h), and its number
+  /// there; empty and 0 for a song of its own.
+  std::string group;
+  int voice = 0;
   /// What the library holds for the slot, when it was written.
   bool packed = false;
   DirectoryEntry entry;
@@ -69,9 +74,13 @@ class WebSession {
   /// The library's C header, as `songlib header --progmem` writes it, into `*text`; or false
   /// with the reason in `*problem`.
   bool c_header(std::string* text, std::string* problem);
-  /// A WAV of the song in `slot`, as `songlib render` writes it, into `*wav`; or false with
-  /// the reason in `*problem`.
+  /// A WAV of the song in `slot`, as `songlib render` writes it, into `*wav`: a voice of a
+  /// group plays with the others, mixed; or false with the reason in `*problem`.
   bool render(size_t slot, std::string* wav, std::string* problem);
+  /// The group of voices that `slot` is a voice of, each voice read by the notation, as
+  /// `songlib render` reads it, into `*piece`; false when the slot is in no group or a
+  /// voice's text breaks the notation.
+  bool group_of_slot(size_t slot, PieceToRender* piece) const;
 
   /// The options the page packs with: songpack's, but for the key wait.
   const BuildOptions& options() const { return options_; }

@@ -166,6 +166,30 @@ def hymns(folder):
                                      melody_track("Piano", part_notes(SOPRANO) + arpeggio(43, 62))])
 
 
+def duet(folder):
+    """Two voices at 100 beats a minute: a melody of quarters over a bass of halves, an octave
+    and more below it, on tracks of their own, as a sequencer writes a duet."""
+    melody = [(i * TICKS, TICKS - 20, pitch)
+              for i, pitch in enumerate([60, 64, 67, 64, 65, 69, 72, 69, 67, 65, 64, 62])]
+    melody.append((12 * TICKS, 2 * TICKS - 20, 60))
+    bass = [(i * 2 * TICKS, 2 * TICKS - 20, pitch)
+            for i, pitch in enumerate([48, 48, 53, 53, 55, 55, 48])]
+    save(folder, "duet", [tempo_track([(0, 100)], title="Duet"),
+                          melody_track("Melody", melody, channel=0, program=73),
+                          melody_track("Bass", bass, channel=1, program=32)])
+    # The same played by two hands: each start off by up to 15 ms, each length by a fifth.
+    rng = random.Random(30)
+
+    def played(notes):
+        return [(max(0, start + rng.randint(-15, 15) * TICKS // 625),
+                 max(30, round(length * rng.uniform(0.8, 0.97))), pitch)
+                for start, length, pitch in notes]
+
+    save(folder, "duet_played", [tempo_track([(0, 100)], title="Duet"),
+                                 melody_track("Melody", played(melody), channel=0, program=73),
+                                 melody_track("Bass", played(bass), channel=1, program=32)])
+
+
 def main(folder):
     rng = random.Random(12)
     # Tempo changes: 125 beats a minute, 90 from the fifth beat on, 160 from the ninth.
@@ -215,6 +239,7 @@ def main(folder):
     # Low: a bass clef melody two octaves down, which the notation's octaves cannot hold.
     save(folder, "low", [tempo_track([(0, 100)]), melody_track("Cello", in_ticks(TUNE, transpose=-24))])
     hymns(folder)
+    duet(folder)
     # Format 2 is refused.
     save(folder, "format2", [melody_track("A", in_ticks(TUNE[:3])), melody_track("B", in_ticks(TUNE[:3]))],
          file_type=2)

@@ -289,6 +289,32 @@ class PageTest(unittest.TestCase):
             self.assertEqual(rendered[0], rate)
             self.assertEqual(base64.b64decode(rendered[1]), samples, "slot %d" % slot)
 
+    def test_a_group_plays_its_voices_together_and_shows_each_in_its_colour(self):
+        voices = pathlib.Path(SOURCE_DIR) / "examples/voices"
+        self.assertEqual(self.folder_copy(voices).returncode, 0)
+        self.pick_folder(voices)
+        titles = [title.text for title in self.driver.find_elements(By.CSS_SELECTOR, ".slot-title")]
+        self.assertEqual(titles[1], "1 duet.2.h voice 2 of duet")
+        # Any voice's slot plays the whole group, mixed, as songlib render mixes it.
+        for slot in (0, 1):
+            self.element('button[data-action="show"][data-slot="%d"]' % slot).click()
+            run(SONGLIB, self.work, "render", str(slot), "-o", "song.wav")
+            self.assertEqual(self.downloaded("#download-wav", "duet.%d.wav" % (slot + 1)),
+                             (self.work / "song.wav").read_bytes(), "slot %d" % slot)
+        self.element('button[data-action="show"][data-slot="4"]').click()
+        bars = self.script("""
+            return [1, 2, 3].map((v) =>
+              document.querySelectorAll(`#piano-roll rect.note.voice-${v}`).length);""")
+        self.assertEqual(bars, [19, 11, 6])  # the trio's notes, voice by voice
+        self.element("#play").click()
+        # Every voice's sounding note lights up, and the shown voice's in the text.
+        self.wait_for(lambda: self.script("""
+            const lit = [1, 2, 3].filter((v) =>
+              document.querySelector(`#piano-roll rect.voice-${v}.playing`) !== null);
+            return lit.length === 3 && document.querySelector('#song-text .playing') !== null;"""),
+                      "a note of each voice to light up")
+        self.element("#stop").click()
+
     def test_works_with_the_keyboard_alone(self):
         packed = self.folder_copy(pathlib.Path(SOURCE_DIR) / "examples/classics")
         self.assertEqual(packed.returncode, 0)

@@ -130,7 +130,8 @@ TEST_P(WebSessionTest, WritesTheHeaderAndRendersAsSonglibDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, WebSessionTest,
-                         ::testing::Values(EXAMPLES_DIR "/classics", STYLES_DIR));
+                         ::testing::Values(EXAMPLES_DIR "/classics", STYLES_DIR,
+                                           EXAMPLES_DIR "/voices"));
 
 }  // namespace
 }  // namespace songpack
