@@ -26,6 +26,14 @@ cpu_limit=5
 
 # Builds the example with the songs of DATA (a song list and its sources) and plays them.
 # SONGS names each song's voices, one song a line (VOICE VOICE ...), its name first.
+# The listing of one voice alone: a voice's slot names its whole group, `--voice N` the voice.
+list_voice() {
+  voice=$1
+  shift
+  number=$(printf '%s\n' "$voice" | sed -n 's/^[^.][^.]*\.\([1-9]\)\(\..*\)\{0,1\}$/\1/p')
+  "$@" ${number:+--voice "$number"} "$voice" "$library"
+}
+
 # usage: play DATA LABEL SONGS LISTER...
 play() {
   data=$1
@@ -48,7 +56,7 @@ play() {
   while read -r name voices; do
     listings=""
     for voice in $voices; do
-      "$@" "$voice" "$library" >"$run/$voice.txt" || fail "no note listing of $voice"
+      list_voice "$voice" "$@" >"$run/$voice.txt" || fail "no note listing of $voice"
       listings="${listings:+$listings,}$run/$voice.txt"
     done
     arguments="$arguments $listings"
@@ -119,7 +127,8 @@ make -s -C "$one/examples/avr" SONGLIB="$songlib" SONGS=../voices firmware.elf >
 listings=""
 names=""
 for voice in duet.1.h duet.2.h trio.1.h trio.2.h trio.3.h; do
-  "$@" "$voice" "$one/examples/avr/songlib.dat" >"$one/$voice.txt" || fail "no note listing of $voice"
+  library="$one/examples/avr/songlib.dat"
+  list_voice "$voice" "$@" >"$one/$voice.txt" || fail "no note listing of $voice"
   listings="$listings $one/$voice.txt"
   names="$names$("$songlib" cat "$voice" "$one/examples/avr/songlib.dat" | sed -e 's/:.*//')
 "
