@@ -14,7 +14,8 @@ Comments before a block say what the test cannot run and why (<!-- not run: REAS
 a block needs (<!-- needs: PROGRAM... -->, skipped with the reason where one is missing), or the
 shipped file a block shows (<!-- file: PATH -->, compared). A command block that says neither
 where it runs nor why it is not run fails, as does a bare songlib or songpack where the block
-has not set the PATH, and a link between the guides to a file or heading that is not there.
+has not set the PATH, a link between the guides to a file or heading that is not there, and a
+MIDI file of examples/import that is not what tests/import/mido_fixtures.py writes.
 
 usage: guide_blocks_test.py BUILD_DIR SOURCE_DIR
 """
@@ -288,6 +289,32 @@ def run_chain(chain, source, build, files):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def shipped_midi_faults(source):
+    """The MIDI files of examples/import are those tests/import/mido_fixtures.py writes, with
+    Debian's python3-mido: the guides import files the project writes itself. None when mido
+    is not there to say."""
+    shipped = sorted(name for name in os.listdir(os.path.join(source, "examples", "import"))
+                     if name.endswith(".mid"))
+    if not os.path.exists("/usr/bin/python3"):
+        return None
+    with tempfile.TemporaryDirectory() as written:
+        run = subprocess.run(["/usr/bin/python3", os.path.join(source, "tests", "import",
+                                                               "mido_fixtures.py"), written],
+                             capture_output=True, text=True)
+        if run.returncode == 77:
+            return None
+        if run.returncode != 0:
+            return [f"tests/import/mido_fixtures.py failed: {run.stderr}"]
+        faults = []
+        for name in shipped:
+            with open(os.path.join(source, "examples", "import", name), "rb") as ours, \
+                    open(os.path.join(written, name), "rb") as theirs:
+                if ours.read() != theirs.read():
+                    faults.append(f"examples/import/{name} is not what tests/import/"
+                                  "mido_fixtures.py writes")
+        return faults
+
+
 def main():
     build, source = (os.path.abspath(path) for path in sys.argv[1:3])
     for tool in ("songpack", "songlib"):
@@ -299,6 +326,12 @@ def main():
                                   if name.endswith(".md"))
     texts = {doc: open(os.path.join(source, doc), encoding="utf-8").read() for doc in docs}
     faults = check_links(source, docs, texts)
+    midi_faults = shipped_midi_faults(source)
+    if midi_faults is None:
+        print("guide_blocks_test: skipped comparing examples/import/*.mid with what "
+              "tests/import/mido_fixtures.py writes: python3-mido is not installed")
+    else:
+        faults += midi_faults
     skipped, chains, other = [], [], 0
     for doc in docs:
         last_chain = None
