@@ -20,6 +20,7 @@ for path in ./usr/bin/songpack ./usr/bin/songlib ./usr/share/man/man1/songpack.1
   ./usr/share/man/man1/songlib.1.gz ./usr/share/songpack/firmware/library.properties \
   ./usr/share/songpack/firmware/src/songlib_reader.h \
   ./usr/share/songpack/firmware/src/songlib_reader.c ./usr/share/doc/songpack/README.md \
+  ./usr/share/doc/songpack/docs/songs.md ./usr/share/doc/songpack/docs/web.png \
   ./usr/share/doc/songpack/copyright ./usr/share/doc/songpack/changelog.gz \
   ./usr/share/doc/songpack/LICENSE ./usr/share/bash-completion/completions/songlib; do
   grep -q " $path\$" "$work/contents.txt" || fail "the .deb holds no $path"
