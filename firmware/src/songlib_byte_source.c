@@ -52,9 +52,10 @@ int16_t songlib_song_source_next(void* context, songlib_position position) {
   songlib_song_source* source = (songlib_song_source*)context;
   uint8_t byte;
   uint8_t status;
-  if (source->status != SONGLIB_OK || position >= source->length) return -1;
+  if (source->status != SONGLIB_OK) return SONGLIB_READ_FAILED;
+  if (position >= source->length) return -1;
   status = (uint8_t)songlib_read_bytes(source->lib, (uint32_t)source->offset + position, &byte, 1);
   if (status == SONGLIB_OK) return byte;
   source->status = status;
-  return -1;
+  return SONGLIB_READ_FAILED;
 }

@@ -45,7 +45,8 @@ READER = """
   songlib_read_bytes(&lib, GPIOR1, &byte, 1);
 """
 CORE = READER + """
-  { songlib_notation notation; songlib_note note; songlib_song_source source;
+  { songlib_notation notation; songlib_note note; songlib_written_note written;
+    songlib_song_source source;
     songlib_memory_source memory;
     songlib_memory_source_init(&memory, text, GPIOR1);
     songlib_progmem_source_init(&memory, text, GPIOR1);
@@ -56,10 +57,11 @@ CORE = READER + """
     songlib_notation_begin(&notation, songlib_progmem_string_next, text);
     songlib_notation_begin_bytes(&notation, text, GPIOR1, GPIOR1);
     songlib_notation_next(&notation, &note);
-    songlib_notation_read(&notation, &note);
-    songlib_notation_time(&notation, &note);
-    songlib_notation_restart(&notation, GPIOR1);
+    songlib_notation_read(&notation, &written);
+    songlib_notation_time(&notation, GPIOR1);
+    songlib_notation_restart(&notation);
     GPIOR2 = (uint8_t)songlib_notation_byte(&notation, GPIOR1);
+    GPIOR2 = songlib_notation_name(&notation, text, sizeof text);
     GPIOR2 = (uint8_t)songlib_notation_time_us(&notation);
     GPIOR2 = (uint8_t)songlib_notation_frequency_chz((int8_t)GPIOR1, GPIOR1); }
 """
@@ -68,27 +70,27 @@ PLAYER = CORE + """
     songlib_tone_output_callback(&output, tone, 0);
     PLAYER_OUTPUT
     songlib_player_init(&player, &output);
-    songlib_player_on_finished(&player, finished, 0);
     songlib_player_load(&player, &lib, &song);
     songlib_player_load_progmem(&player, text);
     songlib_player_load_text(&player, songlib_string_next, text);
     songlib_player_play(&player, GPIOR1);
     songlib_player_start(&player, &lib, &song, GPIOR1);
     songlib_player_set_loop(&player, GPIOR1);
-    songlib_player_update(&player, GPIOR1);
+    GPIOR2 = songlib_player_update(&player, GPIOR1);
     GPIOR2 = songlib_player_playing(&player);
+    GPIOR2 = (uint8_t)songlib_player_last_status(&player);
     GPIOR2 = (uint8_t)songlib_player_next_us(&player);
     GPIOR2 = songlib_player_name(&player, name, sizeof name);
     songlib_player_stop(&player); }
 """
-TIMER1 = PLAYER.replace("PLAYER_OUTPUT", "songlib_timer1_output_init(&timer1, &output);")
+TIMER1 = PLAYER.replace("PLAYER_OUTPUT", "songlib_timer1_output_init(&output);")
 PLAYER = PLAYER.replace("PLAYER_OUTPUT", "")
 
 # The two jobs of the targets: played without blocking, from the caller's clock.
 PROGMEM_SONG = """
   { static const char melody[] PROGMEM = "melody:d=8,o=5,b=140:c,e,g";
     songlib_tone_output output; songlib_player player;
-    songlib_timer1_output_init(&timer1, &output);
+    songlib_timer1_output_init(&output);
     songlib_player_init(&player, &output);
     songlib_player_load_progmem(&player, melody);
     songlib_player_play(&player, GPIOR1);
@@ -97,7 +99,7 @@ PROGMEM_SONG = """
 LIBRARY_SONG = """
   { static const uint8_t data[16] PROGMEM = {0};
     songlib lib; songlib_song song; songlib_tone_output output; songlib_player player;
-    songlib_timer1_output_init(&timer1, &output);
+    songlib_timer1_output_init(&output);
     songlib_player_init(&player, &output);
     if (songlib_open_progmem(&lib, data, sizeof data) == SONGLIB_OK && songlib_count(&lib) > 0 &&
         songlib_song_at(&lib, 0, &song) == SONGLIB_OK &&
@@ -122,25 +124,23 @@ INDIRECT_TARGETS = {
     "songlib_notation.c": [("songlib_byte_source.c", "songlib_song_source_next"),
                            ("songlib_byte_source.c", "songlib_memory_source_next"),
                            ("songlib_byte_source.c", "songlib_string_next"),
-                           ("songlib_byte_source.c", "songlib_progmem_string_next")],
+                           ("songlib_byte_source.c", "songlib_progmem_string_next"),
+                           ("songlib_player.c", "unreadable")],
     # The program's read callback, which does next to nothing.
     "songlib_reader.c": [("program.c", "card_read")],
     # The back ends, and the program's callbacks.
-    "songlib_player.c": [("program.c", "tone"), ("program.c", "finished"),
-                         ("songlib_timer1.c", "prepare"), ("songlib_timer1.c", "play")],
+    "songlib_player.c": [("program.c", "tone"), ("songlib_timer1.c", "tone")],
 }
 HEADER = """#include <avr/io.h>
 #include <avr/pgmspace.h>
 #include "songlib_player.h"
 #include "songlib_timer1.h"
-static void tone(void* context, uint32_t frequency_chz) { (void)context; GPIOR2 = (uint8_t)frequency_chz; }
-static void finished(void* context, songlib_player* player, uint32_t end_us) {
-  (void)context; (void)player; GPIOR2 = (uint8_t)end_us; }
+static void tone(void* context, uint8_t pitch, uint8_t ahead) {
+  (void)context; GPIOR2 = (uint8_t)(pitch + ahead); }
 static int card_read(void* context, uint32_t offset, uint8_t* dest, uint16_t count) {
   (void)context; (void)offset; dest[0] = GPIOR1; return count == 0; }
-songlib_timer1 timer1;
 int main(void) {
-  (void)tone; (void)finished; (void)card_read;
+  (void)tone; (void)card_read;
   if (GPIOR0) {
 """
 FOOTER = "  }\n  return 0;\n}\n"
@@ -302,7 +302,7 @@ def build(work, firmware, sources, body, byte_functions=True):
 def type_size(firmware, work, name):
     """sizeof(name) on the AVR, from an object of that type."""
     with open(os.path.join(work, "size.c"), "w") as program:
-        program.write('#include "songlib_player.h"\n#include "songlib_timer1.h"\n%s object;\n' % name)
+        program.write('#include "songlib_player.h"\n%s object;\n' % name)
     run(["avr-gcc"] + MCU + ["-std=c99", "-I", firmware, "-c", "size.c", "-o", "size.o"], work)
     for line in run(["avr-nm", "-S", "size.o"], work).splitlines():
         fields = line.split()
@@ -335,22 +335,23 @@ def main():
         callback_frame = frames(work).get(("program.c", "card_read"), 0) + RETURN_ADDRESS
         sizes = {name: type_size(firmware, work, name) for name in
                  ["songlib", "songlib_song", "songlib_notation", "songlib_note", "songlib_player",
-                  "songlib_timer1"]}
+                  "songlib_tone_output"]}
         print("  the caller holds a songlib of %(songlib)d bytes, a songlib_song of %(songlib_song)d,"
-              " a songlib_notation of %(songlib_notation)d, a songlib_player of %(songlib_player)d"
-              " (its notation and a songlib_note of %(songlib_note)d included) and a songlib_timer1"
-              " of %(songlib_timer1)d" % sizes)
+              " a songlib_notation of %(songlib_notation)d (a songlib_note it gives is"
+              " %(songlib_note)d), a songlib_player of %(songlib_player)d (its notation, the note"
+              " read ahead and a songlib_tone_output of %(songlib_tone_output)d included); the"
+              " Timer1 back end holds nothing" % sizes)
         song_flash, song_ram, song_stacks, song_chains, song_files = build(
             work, firmware, ALL_SOURCES, PROGMEM_SONG)
         library_flash, _, library_stacks, _, _ = build(work, firmware, ALL_SOURCES, LIBRARY_SONG,
                                                        byte_functions=False)
-    state = sizes["songlib_player"] + sizes["songlib_timer1"] + song_ram
+    state = sizes["songlib_player"] + song_ram
     print("targets, ATmega328P at 16 MHz:")
     print("  one PROGMEM song through Timer1, without blocking: %d B of code and tables (target"
-          " %d: %s); %d B of state: the player's %d and Timer1's %d, %d static (target %d: %s);"
+          " %d: %s); %d B of state: the player's %d, %d static (target %d: %s);"
           " stack %d at an update, %d at the load" % (
               song_flash, SONG_CODE_TARGET, verdict(song_flash, SONG_CODE_TARGET), state,
-              sizes["songlib_player"], sizes["songlib_timer1"], song_ram, SONG_STATE_TARGET,
+              sizes["songlib_player"], song_ram, SONG_STATE_TARGET,
               verdict(state, SONG_STATE_TARGET), song_stacks["songlib_player_update"],
               song_stacks["songlib_player_load_progmem"]))
     print("    by file: %s" % ", ".join("%s %d" % item for item in
