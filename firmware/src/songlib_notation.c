@@ -16,6 +16,13 @@
 #define SONGLIB_PROGMEM_BYTE(address) (*(address))
 #endif
 
+/* Kept out of line: avr-gcc would copy them into every caller. */
+#if defined(__GNUC__)
+#define SONGLIB_NOINLINE __attribute__((noinline))
+#else
+#define SONGLIB_NOINLINE
+#endif
+
 /* What only the tools' build keeps: where an error is, the first blank, the name's span. */
 #if defined(SONGLIB_NOTATION_DETAILS)
 #define DETAIL(statement) statement
@@ -58,43 +65,49 @@ static uint8_t is_blank(uint8_t byte) { return byte == ' ' || byte == '\t'; }
 /* The digit's value, or 10 and more for any other byte. */
 static uint8_t digit_of(uint8_t byte) { return (uint8_t)(byte - '0'); }
 
-/* The byte at `position`, 0 to 255, or anything else past the end. A text in memory or in
-   program memory ends at its size, and one without a size at its zero byte; a position that
-   would not fit ends any text. */
-static int16_t byte_at(const songlib_notation* notation, songlib_position position) {
-  const uint8_t flags = notation->flags;
-  const uint8_t* at = (const uint8_t*)notation->context + position;
-  uint8_t byte;
-  if (flags & BY_FUNCTION) {
-    return position == SONGLIB_NOTATION_NONE ? -1
-                                             : notation->source.byte_at(notation->context, position);
-  }
-  if (position >= notation->source.size) return -1;
-  byte = (flags & IN_PROGMEM) ? SONGLIB_PROGMEM_BYTE(at) : *at;
-  return byte != 0 || notation->source.size != SONGLIB_NOTATION_NONE ? byte : -1;
-}
-
-int16_t songlib_notation_byte(const songlib_notation* notation, songlib_position position) {
-  int16_t byte = byte_at(notation, position);
-  return (uint16_t)byte > 255 ? -1 : byte;
-}
-
 /* Reads the byte at the position and steps past it. At the end of the text it gives 0, which
    fits nowhere but in a name, and sets ENDED (with READ_ERROR for a read error), which tells
-   it from a zero byte; the text is not asked again. */
+   it from a zero byte; the text is not asked again. A text in memory or in program memory
+   ends at its size, and one without a size at its zero byte; a position that would not fit
+   ends any text. */
 static uint8_t next(songlib_notation* notation) {
-  int16_t byte;
-  if (notation->flags & ENDED) return 0;
-  byte = byte_at(notation, notation->position);
-  if ((uint16_t)byte > 255) {
-    notation->flags |= byte == -1 ? ENDED : ENDED | READ_ERROR;
-    return 0;
+  const uint8_t flags = notation->flags;
+  const songlib_position position = notation->position;
+  uint8_t byte;
+  if (flags & ENDED) return 0;
+  if (flags & BY_FUNCTION) {
+    int16_t got;
+    if (position == SONGLIB_NOTATION_NONE) goto end;
+    got = notation->source.byte_at(notation->context, position);
+    if ((uint16_t)got > 255) {
+      if (got != -1) notation->flags = flags | READ_ERROR;
+      goto end;
+    }
+    byte = (uint8_t)got;
+  } else {
+    const songlib_position size = notation->source.size;
+    const uint8_t* at = (const uint8_t*)notation->context + position;
+    if (position >= size) goto end;
+    byte = (flags & IN_PROGMEM) ? SONGLIB_PROGMEM_BYTE(at) : *at;
+    if (byte == 0 && size == SONGLIB_NOTATION_NONE) goto end;
   }
-  ++notation->position;
-  return (uint8_t)byte;
+  notation->position = (songlib_position)(position + 1);
+  return byte;
+end:
+  notation->flags |= ENDED;
+  return 0;
 }
 
 static uint8_t ended(const songlib_notation* notation) { return notation->flags & ENDED; }
+
+int16_t songlib_notation_byte(const songlib_notation* notation, songlib_position position) {
+  songlib_notation at = *notation;
+  uint8_t byte;
+  at.flags &= HOW_READ;
+  at.position = position;
+  byte = next(&at);
+  return ended(&at) ? -1 : byte;
+}
 
 #if defined(SONGLIB_NOTATION_DETAILS)
 /* The position of the byte just read: the text's length at its end. */
@@ -135,7 +148,7 @@ static uint8_t fail(songlib_notation* notation) {
 #endif
 
 /* Skips the blanks from `byte` on; gives the first byte that is none. */
-static uint8_t skip_blanks(songlib_notation* notation, uint8_t byte) {
+SONGLIB_NOINLINE static uint8_t skip_blanks(songlib_notation* notation, uint8_t byte) {
   while (is_blank(byte)) {
     DETAIL(if (notation->first_blank == SONGLIB_NOTATION_NONE) notation->first_blank =
                notation->position - 1);
@@ -144,9 +157,37 @@ static uint8_t skip_blanks(songlib_notation* notation, uint8_t byte) {
   return byte;
 }
 
+/* The next byte that is no blank. */
+SONGLIB_NOINLINE static uint8_t next_token(songlib_notation* notation) {
+  return skip_blanks(notation, next(notation));
+}
+
+/* A number as read: its value, TOO_MANY_DIGITS past four digits, 0 for none; and the byte
+   after it. */
+typedef struct {
+  uint16_t value;
+  uint8_t after;
+} Number;
+
+SONGLIB_NOINLINE static Number read_number(songlib_notation* notation, uint8_t byte) {
+  Number number;
+  uint8_t digits = MAX_DIGITS;
+  number.value = 0;
+  for (; digit_of(byte) < 10; byte = next(notation)) {
+    if (digits == 0) {
+      number.value = TOO_MANY_DIGITS; /* and stays so, however many digits follow */
+    } else {
+      number.value = (uint16_t)(number.value * 10 + digit_of(byte));
+      --digits;
+    }
+  }
+  number.after = byte;
+  return number;
+}
+
 /* The halvings of a whole note down to a duration: 0 for 1 to 5 for 32; 6 and more for a
    number that is no duration (0, 3, 64, ...). */
-static uint8_t halvings_of(uint16_t duration) {
+SONGLIB_NOINLINE static uint8_t halvings_of(uint16_t duration) {
   uint16_t power = 1;
   uint8_t halvings = 0;
   while (power < duration) {
@@ -161,7 +202,7 @@ static uint8_t halvings_of(uint16_t duration) {
 static uint8_t read_header(songlib_notation* notation) {
   uint8_t byte, seen = 0;
   DETAIL(songlib_position name_start; songlib_position name_end;)
-  byte = skip_blanks(notation, next(notation));
+  byte = next_token(notation);
   /* An empty name has nothing but the ':' or the end at its start. */
   if (byte == ':' || ended(notation)) FAIL(SONGLIB_NOTATION_ERROR_NAME, byte);
   DETAIL(name_start = name_end = here(notation));
@@ -173,32 +214,27 @@ static uint8_t read_header(songlib_notation* notation) {
              notation->first_blank = name_end;
          notation->header.name_start = name_start; notation->header.name_end = name_end);
   if (ended(notation)) FAIL(SONGLIB_NOTATION_ERROR_NAME_END, byte);
-  byte = skip_blanks(notation, next(notation));
+  byte = next_token(notation);
   if (byte == ':') return 1;
   for (;;) {
     const uint8_t key = byte | 0x20; /* lower case, for letters */
-    uint8_t bit, digits = MAX_DIGITS, valid;
-    uint16_t value = 0;
+    uint8_t bit, valid;
+    uint16_t value;
+    Number number;
     DETAIL(songlib_position value_at; int16_t value_found;)
     bit = key == 'd' ? 1 : key == 'o' ? 2 : key == 'b' ? 4 : 0;
     if (bit == 0) FAIL(SONGLIB_NOTATION_ERROR_SETTING, byte);
     DETAIL(notation->error.letter = (char)key);
     if (seen & bit) FAIL(SONGLIB_NOTATION_ERROR_SETTING_AGAIN, byte);
     seen |= bit;
-    byte = skip_blanks(notation, next(notation));
+    byte = next_token(notation);
     if (byte != '=') FAIL(SONGLIB_NOTATION_ERROR_EQUALS, byte);
     DETAIL(notation->error.letter = 0);
-    byte = skip_blanks(notation, next(notation));
+    byte = next_token(notation);
     /* A value that does not fit is reported at its first byte. */
     DETAIL(value_at = here(notation); value_found = found(notation, byte));
-    for (; digit_of(byte) < 10; byte = next(notation)) {
-      if (digits == 0) {
-        value = TOO_MANY_DIGITS; /* and stays so, however many digits follow */
-      } else {
-        value = (uint16_t)(value * 10 + digit_of(byte));
-        --digits;
-      }
-    }
+    number = read_number(notation, byte);
+    value = number.value;
     if (bit == 1) {
       valid = halvings_of(value) < SIXTY_FOURTH_HALVINGS;
     } else if (bit == 2) {
@@ -214,10 +250,10 @@ static uint8_t read_header(songlib_notation* notation) {
     if (bit == 1) notation->header.duration = (uint8_t)value;
     if (bit == 2) notation->header.octave = (uint8_t)value;
     if (bit == 4) notation->header.tempo = value;
-    byte = skip_blanks(notation, byte);
+    byte = skip_blanks(notation, number.after);
     if (byte == ':') return 1;
     if (byte != ',') FAIL(SONGLIB_NOTATION_ERROR_SETTING_END, byte);
-    byte = skip_blanks(notation, next(notation));
+    byte = next_token(notation);
   }
 }
 
@@ -283,24 +319,19 @@ void songlib_notation_restart(songlib_notation* notation) {
   notation->flags &= HOW_READ;
 }
 
-/* One note, with the blanks around it and the ',' or the end after it, into *note and the
-   position of its first byte into *start; 0 when it breaks the notation. */
-static uint8_t read_note(songlib_notation* notation, songlib_written_note* note,
-                         songlib_position* start) {
-  uint8_t byte = skip_blanks(notation, next(notation));
+/* One note, with the blanks around it and the ',' or the end after it, into *note; 0 when it
+   breaks the notation. */
+static uint8_t read_note(songlib_notation* notation, songlib_written_note* note) {
+  uint8_t byte = next_token(notation);
   uint8_t length, letter, semitone, octave = notation->header.octave;
   DETAIL(const int16_t first = found(notation, byte));
-  *start = (songlib_position)(notation->position - 1); /* a note's first byte is no end */
+  DETAIL(notation->note_start = here(notation));
   if (digit_of(byte) < 10) {
-    uint8_t value = 0, digits = MAX_DIGITS;
-    /* Past 32 or past four digits it is no duration; 100 stays so. */
-    for (; digit_of(byte) < 10; byte = next(notation)) {
-      value = digits == 0 || value >= 4 ? 100 : (uint8_t)(value * 10 + digit_of(byte));
-      if (digits != 0) --digits;
-    }
-    length = halvings_of(value);
+    const Number number = read_number(notation, byte);
+    byte = number.after;
+    length = halvings_of(number.value);
     if (length >= SIXTY_FOURTH_HALVINGS) {
-      FAIL_AT(SONGLIB_NOTATION_ERROR_NOTE_DURATION, *start, first);
+      FAIL_AT(SONGLIB_NOTATION_ERROR_NOTE_DURATION, notation->note_start, first);
     }
   } else {
     length = halvings_of(notation->header.duration);
@@ -349,19 +380,13 @@ static uint8_t read_note(songlib_notation* notation, songlib_written_note* note,
   return 1;
 }
 
-static songlib_notation_step read_step(songlib_notation* notation, songlib_written_note* note,
-                                       songlib_position* start) {
+songlib_notation_step songlib_notation_read(songlib_notation* notation,
+                                            songlib_written_note* note) {
   if (notation->flags & (NOTES_ENDED | FAILED)) {
     return notation->flags & FAILED ? SONGLIB_NOTATION_FAILED : SONGLIB_NOTATION_END;
   }
-  read_note(notation, note, start);
+  read_note(notation, note);
   return read_failed(notation) ? SONGLIB_NOTATION_FAILED : SONGLIB_NOTATION_NOTE;
-}
-
-songlib_notation_step songlib_notation_read(songlib_notation* notation,
-                                            songlib_written_note* note) {
-  songlib_position start;
-  return read_step(notation, note, &start);
 }
 
 /* The length of a note, exactly: a 64th's microseconds and remainder, doubled once for every
@@ -408,10 +433,9 @@ uint32_t songlib_notation_frequency_chz(int8_t semitone, uint8_t octave) {
 
 songlib_notation_step songlib_notation_next(songlib_notation* notation, songlib_note* note) {
   songlib_written_note written;
-  songlib_position start;
   songlib_time_us start_us;
   uint8_t semitone;
-  songlib_notation_step step = read_step(notation, &written, &start);
+  songlib_notation_step step = songlib_notation_read(notation, &written);
   if (step != SONGLIB_NOTATION_NOTE) return step;
   /* The start, rounded; the length is what the rounded time moves by the note. */
   start_us = songlib_notation_time_us(notation);
@@ -422,23 +446,26 @@ songlib_notation_step songlib_notation_next(songlib_notation* notation, songlib_
   note->octave = SONGLIB_PITCH_OCTAVE(written.pitch);
   note->semitone = semitone == SONGLIB_PAUSE ? -1 : (int8_t)semitone;
   note->frequency_chz = songlib_notation_frequency_chz(note->semitone, note->octave);
-  note->position = start;
+  DETAIL(note->position = notation->note_start);
   note->duration = (uint8_t)(1u << (written.length & 7));
   note->dotted = (written.length & SONGLIB_DOTTED) != 0;
   return SONGLIB_NOTATION_NOTE;
 }
 
-uint8_t songlib_notation_name(const songlib_notation* notation, char* buffer, uint8_t size) {
-  songlib_position at = 0;
-  uint8_t copied = 0, length = 0;
-  int16_t byte;
+uint8_t songlib_notation_name(songlib_notation* notation, char* buffer, uint8_t size) {
+  const uint8_t flags = notation->flags;
+  const songlib_position position = notation->position;
+  uint8_t copied = 0, length = 0, byte;
   if (size == 0) return 0;
-  while (is_blank((uint8_t)(byte = songlib_notation_byte(notation, at)))) ++at;
+  notation->flags &= HOW_READ;
+  notation->position = 0;
   /* The name ends at its last byte that is no blank, or where the buffer does. */
-  for (; byte >= 0 && byte != ':'; byte = songlib_notation_byte(notation, ++at)) {
+  for (byte = next_token(notation); !ended(notation) && byte != ':'; byte = next(notation)) {
     if (copied + 1u < size) buffer[copied++] = (char)byte;
-    if (!is_blank((uint8_t)byte)) length = copied;
+    if (!is_blank(byte)) length = copied;
   }
   buffer[length] = '\0';
+  notation->flags = flags;
+  notation->position = position;
   return length;
 }

@@ -163,7 +163,9 @@ typedef struct {
   songlib_time_us start_us;  /* from the song's beginning */
   uint32_t length_us;        /* the next note's start less this one's */
   uint32_t frequency_chz;    /* in hundredths of a hertz; 0 for a pause */
+#if defined(SONGLIB_NOTATION_DETAILS)
   songlib_position position; /* of the note's first byte in the text */
+#endif
   uint8_t duration;          /* 1, 2, 4, 8, 16 or 32, as written or by default */
   uint8_t dotted;            /* 1 when half as long again */
   int8_t semitone;           /* 0 for c to 11 for b; -1 for a pause */
@@ -198,6 +200,7 @@ typedef struct {
 #if defined(SONGLIB_NOTATION_DETAILS)
   songlib_notation_error error; /* once a call has failed */
   songlib_position first_blank; /* the first blank read so far, or SONGLIB_NOTATION_NONE */
+  songlib_position note_start;  /* private: of the last note's first byte */
 #endif
 } songlib_notation;
 
@@ -257,8 +260,8 @@ int16_t songlib_notation_byte(const songlib_notation* notation, songlib_position
 
 /* Copies the name of a text that was begun, as songlib_notation_begin reads it (without the
    blanks around it), into `buffer` of `size` bytes with a zero byte, cut to fit; returns the
-   bytes copied. Reads the text again from its first byte. */
-uint8_t songlib_notation_name(const songlib_notation* notation, char* buffer, uint8_t size);
+   bytes copied. Reads the text again from its first byte, and leaves the notation as it was. */
+uint8_t songlib_notation_name(songlib_notation* notation, char* buffer, uint8_t size);
 
 /* The equal-tempered frequency of a semitone (0 for c to 11 for b) in an octave (0 to 8), in
    hundredths of a hertz, A4 being 44000; 0 for a pause (a negative semitone, or

@@ -62,9 +62,7 @@ typedef struct {
   songlib_notation notation; /* the song's text */
   /* Private. */
   uint8_t flags;             /* playing, loaded, looping, the steps due, ... */
-  songlib_written_note next; /* the note read ahead, due when the core's time has come; in
-                                the high four bits of its length, the length of the note
-                                played, while it is to be timed */
+  songlib_written_note next; /* the note read ahead, due when the core's time has come */
   songlib_tone_output output;
 } songlib_player;
 
@@ -110,8 +108,9 @@ uint32_t songlib_player_next_us(const songlib_player* player);
 /* Why the last load failed, or the last song stopped. */
 songlib_player_status songlib_player_last_status(const songlib_player* player);
 /* Copies the name of the song loaded last, as its text gives it (songlib_notation.h), into
-   `buffer` of `size` bytes with a zero byte, cut to fit; returns the bytes copied. */
-uint8_t songlib_player_name(const songlib_player* player, char* buffer, uint8_t size);
+   `buffer` of `size` bytes with a zero byte, cut to fit; returns the bytes copied. It reads
+   the text again: from a timer interrupt, with that interrupt masked. */
+uint8_t songlib_player_name(songlib_player* player, char* buffer, uint8_t size);
 
 #ifdef __cplusplus
 }
