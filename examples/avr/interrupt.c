@@ -84,12 +84,11 @@ static void play(const songlib* lib, const songlib_song* song) {
 int main(void) {
   songlib lib;
   songlib_song song;
-  songlib_timer1 timer1;
   songlib_tone_output output;
   uint8_t slot;
   serial_start();
   DDRB |= LED | UPDATE_PIN;
-  songlib_timer1_output_init(&timer1, &output);
+  songlib_timer1_output_init(&output);
   songlib_player_init(&player, &output);
   clock_start(CLOCK_START_US);
   if (songlib_open_progmem(&lib, songlib_data, SONGLIB_DATA_SIZE) != SONGLIB_OK) {

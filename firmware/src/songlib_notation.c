@@ -19,8 +19,10 @@
 /* Kept out of line: avr-gcc would copy them into every caller. */
 #if defined(__GNUC__)
 #define SONGLIB_NOINLINE __attribute__((noinline))
+#define SONGLIB_INLINE __inline__ __attribute__((always_inline))
 #else
 #define SONGLIB_NOINLINE
+#define SONGLIB_INLINE
 #endif
 
 /* What only the tools' build keeps: where an error is, the first blank, the name's span. */
@@ -40,6 +42,12 @@
 #define SIXTY_FOURTH_US_AT_ONE_BPM 3750000UL
 /* The halvings of a whole note down to a 64th, the unit of time. */
 #define SIXTY_FOURTH_HALVINGS 6
+/* The blanks a call reads around a note before it hands the rest to the next call; and on a
+   device, the bytes up to a note's letter past which it hands the rest on too, so that no call
+   reads more than 9 bytes of a note: "  0032c" in one, "#.7  ," in the next. */
+#define MAX_BLANKS 2
+#define MORE_TO_READ 2
+#define MAX_BYTES_TO_LETTER 2 /* not in the tools' build, which names a note's letter */
 
 /* The bits of `flags`: how the text is read (from AVR program memory; through byte_at, else
    from memory at context); how far: the text has ended at the position (it is not asked
@@ -50,6 +58,8 @@
 #define READ_ERROR SONGLIB_NOTATION_READ_ERROR_FLAG
 #define NOTES_ENDED 16
 #define FAILED SONGLIB_NOTATION_FAILED_FLAG
+#define TRAILING 64     /* a note is read up to the blanks after it */
+#define LETTER_READ 128 /* a note is read up to its letter */
 #define HOW_READ (IN_PROGMEM | BY_FUNCTION)
 
 /* The octave table (songlib_notation.h) without its last 7 bits: every octave's frequency is
@@ -60,42 +70,51 @@ static const uint32_t OCTAVE_8[12] SONGLIB_TABLE = {SONGLIB_NOTATION_OCTAVE_8(SH
 /* The semitones of the letters a to h; h is the b of German names. */
 static const uint8_t LETTER_SEMITONES[8] SONGLIB_TABLE = {9, 11, 0, 2, 4, 5, 7, 11};
 
-static uint8_t is_blank(uint8_t byte) { return byte == ' ' || byte == '\t'; }
+/* A blank; a macro, since avr-gcc makes a byte of the answer of a function. */
+#define is_blank(byte) ((byte) == ' ' || (byte) == '\t')
 
 /* The digit's value, or 10 and more for any other byte. */
 static uint8_t digit_of(uint8_t byte) { return (uint8_t)(byte - '0'); }
+
+/* The end of the text: ENDED, and 0, which fits nowhere but in a name. */
+static uint8_t end_of_text(songlib_notation* notation) {
+  notation->flags |= ENDED;
+  return 0;
+}
+
+/* next for a text read through its byte function, or ended. */
+SONGLIB_NOINLINE static uint8_t next_by_function(songlib_notation* notation) {
+  const songlib_position position = notation->position;
+  int16_t byte;
+  if ((notation->flags & ENDED) || position == SONGLIB_NOTATION_NONE) {
+    return end_of_text(notation);
+  }
+  byte = notation->source.byte_at(notation->context, position);
+  if ((uint16_t)byte > 255) {
+    if (byte != -1) notation->flags |= READ_ERROR;
+    return end_of_text(notation);
+  }
+  notation->position = (songlib_position)(position + 1);
+  return (uint8_t)byte;
+}
 
 /* Reads the byte at the position and steps past it. At the end of the text it gives 0, which
    fits nowhere but in a name, and sets ENDED (with READ_ERROR for a read error), which tells
    it from a zero byte; the text is not asked again. A text in memory or in program memory
    ends at its size, and one without a size at its zero byte; a position that would not fit
-   ends any text. */
+   ends any text. A text in memory is read here, with no register to save. */
 static uint8_t next(songlib_notation* notation) {
   const uint8_t flags = notation->flags;
   const songlib_position position = notation->position;
+  const songlib_position size = notation->source.size;
+  const uint8_t* at = (const uint8_t*)notation->context + position;
   uint8_t byte;
-  if (flags & ENDED) return 0;
-  if (flags & BY_FUNCTION) {
-    int16_t got;
-    if (position == SONGLIB_NOTATION_NONE) goto end;
-    got = notation->source.byte_at(notation->context, position);
-    if ((uint16_t)got > 255) {
-      if (got != -1) notation->flags = flags | READ_ERROR;
-      goto end;
-    }
-    byte = (uint8_t)got;
-  } else {
-    const songlib_position size = notation->source.size;
-    const uint8_t* at = (const uint8_t*)notation->context + position;
-    if (position >= size) goto end;
-    byte = (flags & IN_PROGMEM) ? SONGLIB_PROGMEM_BYTE(at) : *at;
-    if (byte == 0 && size == SONGLIB_NOTATION_NONE) goto end;
-  }
+  if (flags & (ENDED | BY_FUNCTION)) return next_by_function(notation);
+  if (position >= size) return end_of_text(notation);
+  byte = (flags & IN_PROGMEM) ? SONGLIB_PROGMEM_BYTE(at) : *at;
+  if (byte == 0 && size == SONGLIB_NOTATION_NONE) return end_of_text(notation);
   notation->position = (songlib_position)(position + 1);
   return byte;
-end:
-  notation->flags |= ENDED;
-  return 0;
 }
 
 static uint8_t ended(const songlib_notation* notation) { return notation->flags & ENDED; }
@@ -147,19 +166,22 @@ static uint8_t fail(songlib_notation* notation) {
 #define FAIL_AT(code, position, found_byte) return fail(notation)
 #endif
 
-/* Skips the blanks from `byte` on; gives the first byte that is none. */
-SONGLIB_NOINLINE static uint8_t skip_blanks(songlib_notation* notation, uint8_t byte) {
-  while (is_blank(byte)) {
-    DETAIL(if (notation->first_blank == SONGLIB_NOTATION_NONE) notation->first_blank =
-               notation->position - 1);
-    byte = next(notation);
-  }
-  return byte;
-}
-
 /* The next byte that is no blank. */
 SONGLIB_NOINLINE static uint8_t next_token(songlib_notation* notation) {
-  return skip_blanks(notation, next(notation));
+  for (;;) {
+    const uint8_t byte = next(notation);
+    if (!is_blank(byte)) return byte;
+    DETAIL(if (notation->first_blank == SONGLIB_NOTATION_NONE) notation->first_blank =
+               notation->position - 1);
+  }
+}
+
+/* The first byte from `byte` on that is no blank. */
+static uint8_t skip_blanks(songlib_notation* notation, uint8_t byte) {
+  if (!is_blank(byte)) return byte;
+  DETAIL(if (notation->first_blank == SONGLIB_NOTATION_NONE) notation->first_blank =
+             notation->position - 1);
+  return next_token(notation);
 }
 
 /* A number as read: its value, TOO_MANY_DIGITS past four digits, 0 for none; and the byte
@@ -185,16 +207,15 @@ SONGLIB_NOINLINE static Number read_number(songlib_notation* notation, uint8_t b
   return number;
 }
 
-/* The halvings of a whole note down to a duration: 0 for 1 to 5 for 32; 6 and more for a
-   number that is no duration (0, 3, 64, ...). */
+/* The halvings of a whole note down to a duration: 0 for 1 to 5 for 32; 6 for a number that
+   is no duration (0, 3, 64, ...). */
 SONGLIB_NOINLINE static uint8_t halvings_of(uint16_t duration) {
-  uint16_t power = 1;
-  uint8_t halvings = 0;
-  while (power < duration) {
-    power = (uint16_t)(power << 1);
-    ++halvings;
+  uint8_t halvings = 0, power;
+  if (duration == 0 || duration > 32 || (duration & (duration - 1)) != 0) {
+    return SIXTY_FOURTH_HALVINGS;
   }
-  return power == duration ? halvings : SIXTY_FOURTH_HALVINGS;
+  for (power = (uint8_t)duration; power > 1; power >>= 1) ++halvings;
+  return halvings;
 }
 
 /* The name runs to the first ':'; blanks before and after it are not part of it. Then the
@@ -319,74 +340,188 @@ void songlib_notation_restart(songlib_notation* notation) {
   notation->flags &= HOW_READ;
 }
 
-/* One note, with the blanks around it and the ',' or the end after it, into *note; 0 when it
-   breaks the notation. */
-static uint8_t read_note(songlib_notation* notation, songlib_written_note* note) {
-  uint8_t byte = next_token(notation);
-  uint8_t length, letter, semitone, octave = notation->header.octave;
-  DETAIL(const int16_t first = found(notation, byte));
-  DETAIL(notation->note_start = here(notation));
-  if (digit_of(byte) < 10) {
-    const Number number = read_number(notation, byte);
-    byte = number.after;
-    length = halvings_of(number.value);
-    if (length >= SIXTY_FOURTH_HALVINGS) {
-      FAIL_AT(SONGLIB_NOTATION_ERROR_NOTE_DURATION, notation->note_start, first);
+/* The parts a note may have after its letter, in their order, each at most once: a sharp, a
+   dot, an octave, a dot (unless one came before the octave); then only blanks, and the ','
+   or the end. */
+enum { SHARP_NEXT, DOT_NEXT, OCTAVE_NEXT, LAST_DOT_NEXT, ALL_READ };
+
+/* One note, with the blanks around it and the ',' or the end after it, into *note: 1, or 0
+   when it breaks the notation, or MORE_TO_READ when MAX_BLANKS blanks are read in the call and
+   another comes: the note is read on from there in the next call (TRAILING says that *note
+   holds it already, read up to its blanks). *note holds what is read of the note from its
+   letter on.
+
+   The bytes are read in two places, a loop up to the letter and one after it. On a device a
+   text in memory or in program memory is read there from registers, which hold where the
+   next byte is and how many are left, and the position is written back once; a text read
+   through its byte function, and the tools' build, which reports positions, read through
+   next. */
+SONGLIB_NOINLINE static uint8_t read_note(songlib_notation* notation, songlib_written_note* note) {
+  uint8_t byte, blanks = 0, part = ALL_READ, length = note->length, pitch = note->pitch;
+  uint16_t value = 0;
+  uint8_t digits = MAX_DIGITS + 1; /* MAX_DIGITS + 1: no digit yet */
+  uint8_t fast = 0, result = 1;
+  const uint8_t* at = NULL;
+  songlib_position left = 0;
+  DETAIL(int16_t first = -1; uint8_t letter = 0);
+#if !defined(SONGLIB_NOTATION_DETAILS)
+  if (!(notation->flags & (ENDED | BY_FUNCTION))) {
+    fast = BY_FUNCTION | (notation->flags & IN_PROGMEM); /* not 0, and where from */
+    at = (const uint8_t*)notation->context + notation->position;
+    left = (songlib_position)(notation->source.size - notation->position);
+  }
+#endif
+/* The next byte into `byte`: 0, with ENDED, at the end of the text, which is then left to
+   next. */
+#define FETCH()                                                                   \
+  do {                                                                            \
+    if (fast && left != 0 &&                                                      \
+        ((byte = (fast & IN_PROGMEM) ? SONGLIB_PROGMEM_BYTE(at) : *at) != 0 ||    \
+         notation->source.size != SONGLIB_NOTATION_NONE)) {                       \
+      --left;                                                                     \
+      ++at;                                                                       \
+    } else if (fast) {                                                            \
+      byte = 0;                                                                   \
+      notation->flags |= ENDED;                                                   \
+      notation->position = (songlib_position)(at - (const uint8_t*)notation->context); \
+      fast = 0;                                                                   \
+    } else {                                                                      \
+      byte = next(notation);                                                      \
+    }                                                                             \
+  } while (0)
+  if (notation->flags & (TRAILING | LETTER_READ)) {
+    part = notation->flags & TRAILING ? ALL_READ : SHARP_NEXT;
+    notation->flags &= (uint8_t) ~(TRAILING | LETTER_READ);
+    goto after_letter;
+  }
+  /* Blanks, then the duration's digits, up to the letter. */
+  for (;;) {
+    FETCH();
+    if (digits > MAX_DIGITS && is_blank(byte)) {
+      DETAIL(if (notation->first_blank == SONGLIB_NOTATION_NONE) notation->first_blank =
+                 notation->position - 1);
+      if (++blanks > MAX_BLANKS) {
+        result = MORE_TO_READ;
+        goto done;
+      }
+      continue;
     }
-  } else {
-    length = halvings_of(notation->header.duration);
-  }
-  letter = byte | 0x20; /* lower case, for letters */
-  if (letter == 'p') {
-    semitone = SONGLIB_PAUSE;
-  } else if ((uint8_t)(letter - 'a') < 8) {
-    semitone = SONGLIB_TABLE_BYTE(&LETTER_SEMITONES[letter - 'a']);
-  } else {
-    FAIL(SONGLIB_NOTATION_ERROR_NOTE, byte);
-  }
-  byte = next(notation);
-  if (byte == '#') {
-    /* e, b and h have no sharp, nor has a pause. */
-    if (semitone == 4 || semitone >= 11) {
-      DETAIL(notation->error.letter = (char)letter);
-      FAIL(SONGLIB_NOTATION_ERROR_SHARP, byte);
+    if (digit_of(byte) >= 10) break;
+    if (digits > MAX_DIGITS) {
+      DETAIL(notation->note_start = here(notation); first = byte);
+      digits = MAX_DIGITS;
     }
-    ++semitone;
-    byte = next(notation);
-  }
-  if (byte == '.') {
-    length |= SONGLIB_DOTTED;
-    byte = next(notation);
-  }
-  if (digit_of(byte) < 10) {
-    octave = digit_of(byte);
-    if ((uint8_t)(octave - LOWEST_OCTAVE) > HIGHEST_OCTAVE - LOWEST_OCTAVE) {
-      FAIL(SONGLIB_NOTATION_ERROR_OCTAVE, byte);
+    if (digits == 0) {
+      value = TOO_MANY_DIGITS; /* and stays so, however many digits follow */
+    } else {
+      value = (uint16_t)(value * 10 + digit_of(byte));
+      --digits;
     }
-    byte = next(notation);
   }
-  if (byte == '.' && !(length & SONGLIB_DOTTED)) {
-    length |= SONGLIB_DOTTED;
-    byte = next(notation);
+  if (digits > MAX_DIGITS) {
+    DETAIL(notation->note_start = here(notation));
+    value = notation->header.duration;
   }
-  byte = skip_blanks(notation, byte);
+  length = halvings_of(value);
+  if (length >= SIXTY_FOURTH_HALVINGS) {
+    result = 0;
+    DETAIL(fail_at(notation, SONGLIB_NOTATION_ERROR_NOTE_DURATION, notation->note_start, first));
+    goto failed;
+  }
+  {
+    const uint8_t lower = byte | 0x20; /* lower case, for letters */
+    if (lower == 'p') {
+      pitch = SONGLIB_PAUSE;
+    } else if ((uint8_t)(lower - 'a') < 8) {
+      pitch = SONGLIB_TABLE_BYTE(&LETTER_SEMITONES[lower - 'a']);
+    } else {
+      DETAIL(fail_here(notation, SONGLIB_NOTATION_ERROR_NOTE, byte));
+      goto failed;
+    }
+    DETAIL(letter = lower);
+  }
+  pitch |= (uint8_t)(notation->header.octave << 4);
+  part = SHARP_NEXT;
+#if !defined(SONGLIB_NOTATION_DETAILS)
+  /* A long way to the letter: the rest in the next call. The bytes up to it: the blanks, the
+     digits (digits counts down from MAX_DIGITS after the first) and the letter. */
+  if ((uint8_t)(blanks + (digits > MAX_DIGITS ? 1 : MAX_DIGITS + 1 - digits)) >
+      MAX_BYTES_TO_LETTER) {
+    notation->flags |= LETTER_READ;
+    result = MORE_TO_READ;
+    goto note_read;
+  }
+#endif
+  blanks = 0;
+after_letter:
+  /* The parts after the letter, then blanks, up to the ',' or the end. */
+  for (;;) {
+    FETCH();
+    if (is_blank(byte)) {
+      DETAIL(if (notation->first_blank == SONGLIB_NOTATION_NONE) notation->first_blank =
+                 notation->position - 1);
+      part = ALL_READ;
+      if (++blanks > MAX_BLANKS) {
+        notation->flags |= TRAILING;
+        result = MORE_TO_READ;
+        goto note_read;
+      }
+      continue;
+    }
+    if (part == SHARP_NEXT && byte == '#') {
+      /* e, b and h have no sharp, nor has a pause. */
+      const uint8_t semitone = SONGLIB_PITCH_SEMITONE(pitch);
+      if (semitone == 4 || semitone >= 11) {
+        DETAIL(notation->error.letter = (char)letter);
+        DETAIL(fail_here(notation, SONGLIB_NOTATION_ERROR_SHARP, byte));
+        goto failed;
+      }
+      ++pitch;
+      part = DOT_NEXT;
+    } else if (part <= DOT_NEXT && byte == '.') {
+      length |= SONGLIB_DOTTED;
+      part = OCTAVE_NEXT;
+    } else if (part <= OCTAVE_NEXT && digit_of(byte) < 10) {
+      if ((uint8_t)(digit_of(byte) - LOWEST_OCTAVE) > HIGHEST_OCTAVE - LOWEST_OCTAVE) {
+        DETAIL(fail_here(notation, SONGLIB_NOTATION_ERROR_OCTAVE, byte));
+        goto failed;
+      }
+      pitch = (uint8_t)(SONGLIB_PITCH_SEMITONE(pitch) | digit_of(byte) << 4);
+      part = length & SONGLIB_DOTTED ? ALL_READ : LAST_DOT_NEXT;
+    } else if (part == LAST_DOT_NEXT && byte == '.') {
+      length |= SONGLIB_DOTTED;
+      part = ALL_READ;
+    } else {
+      break;
+    }
+  }
+#undef FETCH
   if (ended(notation)) {
     notation->flags |= NOTES_ENDED;
   } else if (byte != ',') {
-    FAIL(SONGLIB_NOTATION_ERROR_NOTE_END, byte);
+    DETAIL(fail_here(notation, SONGLIB_NOTATION_ERROR_NOTE_END, byte));
+    goto failed;
   }
-  note->pitch = SONGLIB_PITCH(semitone, octave);
+note_read:
+  note->pitch = pitch;
   note->length = length;
-  return 1;
+done:
+  if (fast) notation->position = (songlib_position)(at - (const uint8_t*)notation->context);
+  return result;
+failed:
+  notation->flags |= FAILED;
+  return 0;
 }
 
 songlib_notation_step songlib_notation_read(songlib_notation* notation,
                                             songlib_written_note* note) {
+  uint8_t read;
   if (notation->flags & (NOTES_ENDED | FAILED)) {
     return notation->flags & FAILED ? SONGLIB_NOTATION_FAILED : SONGLIB_NOTATION_END;
   }
-  read_note(notation, note);
-  return read_failed(notation) ? SONGLIB_NOTATION_FAILED : SONGLIB_NOTATION_NOTE;
+  read = read_note(notation, note);
+  if (read_failed(notation)) return SONGLIB_NOTATION_FAILED;
+  return read == MORE_TO_READ ? SONGLIB_NOTATION_MORE : SONGLIB_NOTATION_NOTE;
 }
 
 /* The length of a note, exactly: a 64th's microseconds and remainder, doubled once for every
@@ -433,16 +568,17 @@ uint32_t songlib_notation_frequency_chz(int8_t semitone, uint8_t octave) {
 
 songlib_notation_step songlib_notation_next(songlib_notation* notation, songlib_note* note) {
   songlib_written_note written;
-  songlib_time_us start_us;
+  songlib_notation_step step;
   uint8_t semitone;
-  songlib_notation_step step = songlib_notation_read(notation, &written);
+  /* The start, rounded; the length is what the rounded time moves by the note. Kept in the
+     note, not in registers across the calls. */
+  note->start_us = songlib_notation_time_us(notation);
+  while ((step = songlib_notation_read(notation, &written)) == SONGLIB_NOTATION_MORE) {
+  }
   if (step != SONGLIB_NOTATION_NOTE) return step;
-  /* The start, rounded; the length is what the rounded time moves by the note. */
-  start_us = songlib_notation_time_us(notation);
   songlib_notation_time(notation, written.length);
+  note->length_us = (uint32_t)(songlib_notation_time_us(notation) - note->start_us);
   semitone = SONGLIB_PITCH_SEMITONE(written.pitch);
-  note->start_us = start_us;
-  note->length_us = (uint32_t)(songlib_notation_time_us(notation) - start_us);
   note->octave = SONGLIB_PITCH_OCTAVE(written.pitch);
   note->semitone = semitone == SONGLIB_PAUSE ? -1 : (int8_t)semitone;
   note->frequency_chz = songlib_notation_frequency_chz(note->semitone, note->octave);

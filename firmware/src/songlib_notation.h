@@ -174,9 +174,10 @@ typedef struct {
 
 /* What songlib_notation_next and songlib_notation_read gave. */
 typedef enum {
-  SONGLIB_NOTATION_NOTE = 0,  /* a note */
-  SONGLIB_NOTATION_END = 1,   /* no note is left: the whole text is sound */
-  SONGLIB_NOTATION_FAILED = 2 /* the text breaks the notation, or could not be read */
+  SONGLIB_NOTATION_NOTE = 0,   /* a note */
+  SONGLIB_NOTATION_END = 1,    /* no note is left: the whole text is sound */
+  SONGLIB_NOTATION_FAILED = 2, /* the text breaks the notation, or could not be read */
+  SONGLIB_NOTATION_MORE = 3    /* songlib_notation_read only: blanks, read on in the next call */
 } songlib_notation_step;
 
 /* A text being read. The caller owns it; only header (and, with SONGLIB_NOTATION_DETAILS,
@@ -223,7 +224,9 @@ songlib_notation_step songlib_notation_next(songlib_notation* notation, songlib_
 
 /* The two halves of songlib_notation_next, for a player that keeps a note in two bytes and
    spreads its work: songlib_notation_read reads the next note as it is written, with what
-   follows it, and gives what songlib_notation_next would; songlib_notation_time counts a note
+   follows it, and gives what songlib_notation_next would, or SONGLIB_NOTATION_MORE when it
+   has read two blanks around the note: then it reads on where it was in the next call, with
+   the same note, so that no call reads more than 11 bytes; songlib_notation_time counts a note
    of that length: the time moves on by it. */
 songlib_notation_step songlib_notation_read(songlib_notation* notation,
                                             songlib_written_note* note);

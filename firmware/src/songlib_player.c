@@ -6,8 +6,10 @@
 /* Kept out of line: avr-gcc would copy them into every caller. */
 #if defined(__GNUC__)
 #define SONGLIB_NOINLINE __attribute__((noinline))
+#define SONGLIB_INLINE __inline__ __attribute__((always_inline))
 #else
 #define SONGLIB_NOINLINE
+#define SONGLIB_INLINE
 #endif
 
 #define PLAYING 1
@@ -34,28 +36,32 @@ static uint32_t due(const songlib_player* player) {
   return (uint32_t)songlib_notation_time_us(&player->notation);
 }
 
-/* How late it is at `now` for what is due: negative before it has come, on a clock that wraps
-   (differences of up to 2^31 us, 35 minutes, either way read right). */
-SONGLIB_NOINLINE static int32_t lateness(const songlib_player* player, uint32_t now_us) {
-  const songlib_notation* notation = &player->notation;
-  uint32_t late = now_us - (uint32_t)notation->elapsed_us;
-  /* The core's time rounded, as songlib_notation_time_us: a microsecond on from a half. */
-  if ((uint16_t)(2 * notation->remainder) >= notation->header.tempo) --late;
-  return (int32_t)late;
+/* How late it is at `now` for what is due, on a clock that wraps (differences of up to 2^31
+   us, 35 minutes, either way read right): NOT_YET, ON_TIME, or LATE by LATE_US or more. */
+#define NOT_YET 0
+#define ON_TIME 1
+#define LATE 2
+SONGLIB_NOINLINE static uint8_t lateness(const songlib_player* player, uint32_t now_us) {
+  const int32_t late = (int32_t)(now_us - due(player));
+  if (late < 0) return NOT_YET;
+  return late < LATE_US ? ON_TIME : LATE;
 }
 
 /* Reads the note after the one played and tells the back end. At the end of a looping song
    it is the first note of the next pass, read ahead like any other, so that the pass starts
    exactly at the end. A note is only trusted when what follows it was read too: without one,
    after an error, the end is due where the notes timed end. */
-static void read_step(songlib_player* player) {
-  uint8_t flags = player->flags & (uint8_t) ~(READ_DUE | HAS_NEXT | NEXT_STARTS_PASS);
-  uint8_t step = (uint8_t)songlib_notation_read(&player->notation, &player->next);
+static SONGLIB_INLINE void read_step(songlib_player* player) {
+  uint8_t flags = player->flags;
+  const uint8_t step = (uint8_t)songlib_notation_read(&player->notation, &player->next);
+  if (step == SONGLIB_NOTATION_MORE) return; /* read on in the next update */
   if (step == SONGLIB_NOTATION_END && (flags & LOOPING)) {
+    /* The next pass: its first note is read in the next update. */
     songlib_notation_restart(&player->notation);
-    step = (uint8_t)songlib_notation_read(&player->notation, &player->next);
-    flags |= NEXT_STARTS_PASS;
+    player->flags = flags | NEXT_STARTS_PASS;
+    return;
   }
+  flags &= (uint8_t)~READ_DUE;
   if (step == SONGLIB_NOTATION_NOTE) {
     flags |= HAS_NEXT;
     sound(player, player->next.pitch, 1);
@@ -71,17 +77,28 @@ songlib_player_status songlib_player_last_status(const songlib_player* player) {
   return failure ? SONGLIB_PLAYER_ERROR_NOTATION : SONGLIB_PLAYER_OK;
 }
 
+/* Reads the next note whole, however many blanks it takes. */
+static uint8_t read_through(songlib_player* player) {
+  uint8_t step;
+  while ((step = (uint8_t)songlib_notation_read(&player->notation, &player->next)) ==
+         SONGLIB_NOTATION_MORE) {
+  }
+  return step;
+}
+
 /* Reads the whole text that a begin started once, every note to its end, and then its first
    note again: on an error nothing plays (a song that played is silenced). */
 static songlib_player_status finish_load(songlib_player* player) {
   const uint8_t was_playing = player->flags & PLAYING;
   player->flags &= LOOPING;
-  while (songlib_notation_read(&player->notation, &player->next) == SONGLIB_NOTATION_NOTE) {
+  while (read_through(player) == SONGLIB_NOTATION_NOTE) {
   }
   if (!songlib_notation_failure(&player->notation)) {
     songlib_notation_restart(&player->notation);
-    read_step(player);
-    if (player->flags & HAS_NEXT) player->flags |= LOADED;
+    if (read_through(player) == SONGLIB_NOTATION_NOTE) {
+      player->flags |= HAS_NEXT | LOADED;
+      sound(player, player->next.pitch, 1);
+    }
   }
   if (!(player->flags & LOADED) && was_playing) sound(player, SILENCE, 0);
   return songlib_player_last_status(player);
@@ -155,7 +172,7 @@ uint8_t songlib_player_playing(const songlib_player* player) { return player->fl
 
 uint32_t songlib_player_next_us(const songlib_player* player) {
   /* A time long past, while the reading of a note is due at once. */
-  return (uint32_t)-lateness(player, player->flags & READ_DUE ? READ_AT_ONCE_US : 0);
+  return player->flags & READ_DUE ? due(player) - READ_AT_ONCE_US : due(player);
 }
 
 uint8_t songlib_player_update(songlib_player* player, uint32_t now_us) {
@@ -164,9 +181,8 @@ uint8_t songlib_player_update(songlib_player* player, uint32_t now_us) {
     if (flags & READ_DUE) {
       read_step(player);
     } else {
-      const int32_t late = lateness(player, now_us);
-      const uint8_t on_time = late < LATE_US;
-      if (late < 0) return 0;
+      const uint8_t late = lateness(player, now_us);
+      if (late == NOT_YET) return 0;
       if (!(flags & HAS_NEXT) || (flags & (NEXT_STARTS_PASS | LOOPING)) == NEXT_STARTS_PASS) {
         /* The end, or the start of a pass that the loop, turned off since, would have played;
            a loop turned on during the last note goes on from here. */
@@ -182,15 +198,17 @@ uint8_t songlib_player_update(songlib_player* player, uint32_t now_us) {
       }
       /* On time, the tone comes first; late, a note that is over already is skipped. The
          reading of the next one is the next update's. */
-      if (on_time) sound(player, player->next.pitch, 0);
+      if (late == ON_TIME) sound(player, player->next.pitch, 0);
       songlib_notation_time(&player->notation, player->next.length);
-      if (!on_time && lateness(player, now_us) < 0) sound(player, player->next.pitch, 0);
-      player->flags = flags | READ_DUE;
-      if (on_time) return 0;
+      if (late == LATE && lateness(player, now_us) == NOT_YET) {
+        sound(player, player->next.pitch, 0);
+      }
+      player->flags = (uint8_t)((flags & ~(HAS_NEXT | NEXT_STARTS_PASS)) | READ_DUE);
+      if (late == ON_TIME) return 0;
       continue;
     }
     /* After a reading: late when the note read is due already. */
-    if (lateness(player, now_us) < 0) return 0;
+    if (lateness(player, now_us) == NOT_YET) return 0;
   }
   return 0;
 }

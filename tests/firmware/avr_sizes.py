@@ -128,6 +128,7 @@ INDIRECT_TARGETS = {
                            ("songlib_player.c", "unreadable")],
     # The program's read callback, which does next to nothing.
     "songlib_reader.c": [("program.c", "card_read")],
+    "songlib_byte_source.c": [("program.c", "card_read")],
     # The back ends, and the program's callbacks.
     "songlib_player.c": [("program.c", "tone"), ("songlib_timer1.c", "tone")],
 }
@@ -209,7 +210,7 @@ def functions(elf, cwd):
         start = re.match(r"([0-9a-f]+) <([^>]+)>:", line)
         if start:
             current = {"name": start.group(2), "file": None, "pushes": 0, "calls": set(),
-                       "indirect": False, "body": False}
+                       "tails": set(), "indirect": False, "body": False}
             found[int(start.group(1), 16)] = current
             continue
         if current is None:
@@ -228,7 +229,7 @@ def functions(elf, cwd):
         if op in ("call", "rcall", "jmp", "rjmp"):
             target = re.search(r"<([^>+]+)>", operands)
             if target and target.group(1) != current["name"]:
-                current["calls"].add(target.group(1))
+                current["calls" if op.endswith("call") else "tails"].add(target.group(1))
         if op in ("icall", "ijmp", "eicall", "eijmp"):
             current["indirect"] = True
     return found
@@ -253,7 +254,9 @@ def deepest(functions_at, frame_of, entry):
         by_file[(function["file"], function["name"])] = function
 
     def depth(function, seen):
-        """(bytes, the chain of names) of the deepest path from `function`."""
+        """(bytes, the chain of names) of the deepest path from `function`, its return address
+        included. A tail call (a jump to another function) leaves its frame behind first: the
+        function jumped to takes the return address's place."""
         key = id(function)
         if key in seen:
             sys.exit("avr_sizes: %s calls itself" % function["name"])
@@ -263,7 +266,13 @@ def deepest(functions_at, frame_of, entry):
             callees += [by_file[target] for target in INDIRECT_TARGETS.get(function["file"], [])
                         if target in by_file]
         below = max([depth(callee, seen | {key}) for callee in callees] or [(0, [])])
-        return own + RETURN_ADDRESS + below[0], [function["name"]] + below[1]
+        deepest = (own + RETURN_ADDRESS + below[0], [function["name"]] + below[1])
+        for name in function["tails"]:
+            for target in by_name.get(name, []):
+                jumped = depth(target, seen | {key})
+                if jumped[0] > deepest[0]:
+                    deepest = (jumped[0], [function["name"] + " (jumps to)"] + jumped[1])
+        return deepest
 
     candidates = by_name.get(entry, [])
     return max(depth(function, frozenset()) for function in candidates) if candidates else None

@@ -56,7 +56,8 @@ play() {
   while [ "$slot" -lt "$count" ]; do
     "$@" "$slot" "$library" >"$run/notes_$slot.txt" || fail "no note listing of slot $slot"
     listings="$listings $run/notes_$slot.txt"
-    names="$names$("$songlib" cat "$slot" "$library" | sed -e 's/:.*//')
+    names="$names$("$songlib" cat "$slot" "$library" | sed -e 's/:.*//' -e 's/^[[:blank:]]*//' \
+      -e 's/[[:blank:]]*$//')
 "
     slot=$((slot + 1))
   done
@@ -84,16 +85,38 @@ printf 'scale.h\n' >"$work/scale/!flist"
 printf 'const char scale[] PROGMEM =\n"scale:d=16,b=120:%s";\n' "${scale%,}" >"$work/scale/scale.h"
 play "$work/scale" "timer1, octaves 4 to 7" "$@"
 
+# The notes that cost an update the most: the longest a note's text can be (four digits of
+# duration, a letter, a sharp, a dot and an octave), dotted whole notes, which take the most
+# doublings to time, blanks around notes and settings, and pauses; every note of octaves 4
+# to 7 among them.
+longest=""
+for duration in 0001 0002 0004 0008 0016 0032; do
+  for note in c# d# f# g# a#; do
+    for octave in 4 5 6 7; do
+      longest="$longest$duration$note.$octave,$duration$note$octave.,"
+    done
+  done
+done
+mkdir -p "$work/longest"
+printf 'longest.h\nblanks.h\n' >"$work/longest/!flist"
+printf 'const char longest[] PROGMEM =\n"longest:d=32,o=4,b=900:%s0032p.";\n' "$longest" \
+  >"$work/longest/longest.h"
+tab=$(printf '\t')
+printf 'const char blanks[] PROGMEM =\n"  blanks  : d = 16 , b = 900 , o = 5 : %s";\n' \
+  " 0016c#.6 , 0032d#6.$tab,${tab}0008f#.7 ,  0001p. ,0002g#4.,  0004a#.5  , 32c , p7 , H. " \
+  >"$work/longest/blanks.h"
+play "$work/longest" "timer1, the longest notes" "$@"
+
 # MIDI files of Debian's python3-mido, where it is installed, as songlib import makes them:
 # tempo changes, triplets and a melody played by hand.
-plays=2
+plays=3
 mkdir -p "$work/midi/data"
 if /usr/bin/python3 "$source/tests/import/mido_fixtures.py" "$work/midi"; then
   (cd "$work/midi" && "$songlib" import tempo_changes.mid triplets.mid &&
     "$songlib" import --tolerance 40 played.mid) >"$work/midi/import.txt" 2>&1 ||
     { cat "$work/midi/import.txt" >&2; fail "the MIDI files were not imported"; }
   play "$work/midi/data" "timer1, imported MIDI files" "$@"
-  plays=3
+  plays=4
 else
   echo "avr_test: python3-mido is not installed: the imported MIDI files are not played"
 fi
