@@ -281,8 +281,7 @@ static uint8_t read_header(songlib_notation* notation) {
 /* After a step: a read error fails it, whatever the grammar made of the end it met. */
 static uint8_t read_failed(songlib_notation* notation) {
   if (!(notation->flags & READ_ERROR)) return notation->flags & FAILED;
-  DETAIL(if (!(notation->flags & FAILED))
-             fail_at(notation, SONGLIB_NOTATION_ERROR_READ, notation->position, -1));
+  DETAIL(fail_at(notation, SONGLIB_NOTATION_ERROR_READ, notation->position, -1));
   notation->flags |= FAILED;
   return 1;
 }
