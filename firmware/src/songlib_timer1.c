@@ -79,6 +79,7 @@ uint16_t songlib_timer1_pitch_compare(uint32_t cpu_hz, uint8_t pitch) {
 
 #if defined(SONGLIB_TIMER1_OUTPUT)
 
+#include <avr/interrupt.h>
 #include <avr/pgmspace.h>
 
 #if defined(__AVR_ATmega32U4__) || defined(__AVR_ATmega2560__) || defined(__AVR_ATmega1280__)
@@ -99,7 +100,11 @@ static void release_pin(void) {
   TCCR1A = 0;
 }
 
+/* Both are made with interrupts masked: an interrupt inside the pulse would stretch it, and
+   the timer's 16-bit registers are written through a register they share. */
 static void sound(uint16_t compare) {
+  const uint8_t sreg = SREG;
+  cli();
   release_pin();
   /* Low for two cycles, then high: the tone starts with a rising edge now. */
   PORTB |= OC1A_BIT;
@@ -113,14 +118,18 @@ static void sound(uint16_t compare) {
   OCR1A = compare;
   TCNT1 = 0;
   TCCR1B = _BV(WGM12) | _BV(CS10);
+  SREG = sreg;
 }
 
 static void silence(void) {
+  const uint8_t sreg = SREG;
+  cli();
   release_pin();
   /* High for two cycles, then low: the silence starts with a falling edge now. */
   PORTB &= (uint8_t)~OC1A_BIT;
   PORTB |= OC1A_BIT;
   PORTB &= (uint8_t)~OC1A_BIT;
+  SREG = sreg;
 }
 
 static void tone(void* context, uint8_t pitch, uint8_t ahead) {

@@ -29,7 +29,16 @@ flash_beyond_songs() {
     "(songlib_data), $beyond beyond them (target 3072: $verdict)"
 }
 
-# Builds the example with the songs of DATA (a song list and its sources) and plays them.
+# A listing twice over, the second pass from the first's end: what a loop of two passes plays.
+twice() {
+  awk 'NF == 3 { line[n++] = $0; end = $1 + $2 }
+       END { for (i = 0; i < n; ++i) print line[i]
+             for (i = 0; i < n; ++i) { split(line[i], f, " ")
+                                       printf "%.3f %s %s\n", f[1] + end, f[2], f[3] } }' "$1"
+}
+
+# Builds the example with the songs of DATA (a song list and its sources) and plays them; with
+# LOOPED=yes, also a firmware of the test's that plays each song twice over with the loop on.
 # usage: play DATA LABEL LISTER...
 play() {
   data=$1
@@ -61,10 +70,30 @@ play() {
 "
     slot=$((slot + 1))
   done
-  for program in firmware interrupt; do
+  programs="firmware interrupt"
+  if [ "${LOOPED:-}" = yes ]; then
+    (cd "$run/examples/avr" && avr-gcc -mmcu=atmega328p -DF_CPU=16000000UL -std=c99 -pedantic \
+      -Os -Wall -Wextra -Werror -ffunction-sections -fdata-sections -Wl,--gc-sections \
+      -I../../firmware/src -I. -o loop.elf "$source/tests/firmware/avr_loop_firmware.c" \
+      microsecond_clock.c serial_port.c ../../firmware/src/songlib_reader.c \
+      ../../firmware/src/songlib_notation.c ../../firmware/src/songlib_byte_source.c \
+      ../../firmware/src/songlib_player.c ../../firmware/src/songlib_tone_output.c \
+      ../../firmware/src/songlib_timer1.c) >"$run/loop.txt" 2>&1 ||
+      { cat "$run/loop.txt" >&2; fail "the looping firmware did not build"; }
+    programs="$programs loop"
+  fi
+  for program in $programs; do
+    played="$listings"
+    if [ "$program" = loop ]; then
+      played=""
+      for listing in $listings; do
+        twice "$listing" >"$listing.twice"
+        played="$played $listing.twice"
+      done
+    fi
     # shellcheck disable=SC2086 # one listing a word
     "$harness" --label "$label, $program.elf" --serial "$run/serial.txt" \
-      "$run/examples/avr/$program.elf" $listings ||
+      "$run/examples/avr/$program.elf" $played ||
       fail "$label, $program.elf: the songs were not played as their listings say"
     [ "$(cat "$run/serial.txt")
 " = "$names" ] ||
@@ -73,7 +102,7 @@ play() {
 }
 
 start=$(date +%s.%N)
-play "$source/examples/classics/data" "timer1" "$@"
+LOOPED=yes play "$source/examples/classics/data" "timer1" "$@"
 
 # Every note of octaves 4 to 7, a 16th each.
 scale=""
@@ -105,7 +134,7 @@ tab=$(printf '\t')
 printf 'const char blanks[] PROGMEM =\n"  blanks  : d = 16 , b = 900 , o = 5 : %s";\n' \
   " 0016c#.6 , 0032d#6.$tab,${tab}0008f#.7 ,  0001p. ,0002g#4.,  0004a#.5  , 32c , p7 , H. " \
   >"$work/longest/blanks.h"
-play "$work/longest" "timer1, the longest notes" "$@"
+LOOPED=yes play "$work/longest" "timer1, the longest notes" "$@"
 
 # MIDI files of Debian's python3-mido, where it is installed, as songlib import makes them:
 # tempo changes, triplets and a melody played by hand.
