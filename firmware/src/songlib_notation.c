@@ -42,12 +42,9 @@
 #define SIXTY_FOURTH_US_AT_ONE_BPM 3750000UL
 /* The halvings of a whole note down to a 64th, the unit of time. */
 #define SIXTY_FOURTH_HALVINGS 6
-/* The blanks a call reads around a note before it hands the rest to the next call; and on a
-   device, the bytes up to a note's letter past which it hands the rest on too, so that no call
-   reads more than 9 bytes of a note: "  0032c" in one, "#.7  ," in the next. */
-#define MAX_BLANKS 2
+/* The blanks a call reads in a row before it hands the rest to the next call. */
+#define MAX_BLANKS 1
 #define MORE_TO_READ 2
-#define MAX_BYTES_TO_LETTER 2 /* not in the tools' build, which names a note's letter */
 
 /* The bits of `flags`: how the text is read (from AVR program memory; through byte_at, else
    from memory at context); how far: the text has ended at the position (it is not asked
@@ -60,6 +57,7 @@
 #define FAILED SONGLIB_NOTATION_FAILED_FLAG
 #define TRAILING 64     /* a note is read up to the blanks after it */
 #define LETTER_READ 128 /* a note is read up to its letter */
+#define HELD (TRAILING | LETTER_READ) /* blanks read before a note, whose first byte is held */
 #define HOW_READ (IN_PROGMEM | BY_FUNCTION)
 
 /* The octave table (songlib_notation.h) without its last 7 bits: every octave's frequency is
@@ -339,93 +337,71 @@ void songlib_notation_restart(songlib_notation* notation) {
   notation->flags &= HOW_READ;
 }
 
-/* The parts a note may have after its letter, in their order, each at most once: a sharp, a
-   dot, an octave, a dot (unless one came before the octave); then only blanks, and the ','
-   or the end. */
-enum { SHARP_NEXT, DOT_NEXT, OCTAVE_NEXT, LAST_DOT_NEXT, ALL_READ };
+/* Skips blanks from `byte` on, MAX_BLANKS at most: the first byte that is no blank, or, once
+   that many are read, the next blank, which the caller tells by is_blank. */
+static uint8_t skip_some_blanks(songlib_notation* notation, uint8_t byte) {
+  uint8_t blanks = MAX_BLANKS;
+  while (is_blank(byte) && blanks-- != 0) {
+    DETAIL(if (notation->first_blank == SONGLIB_NOTATION_NONE) notation->first_blank =
+               notation->position - 1);
+    byte = next(notation);
+  }
+  return byte;
+}
 
 /* One note, with the blanks around it and the ',' or the end after it, into *note: 1, or 0
-   when it breaks the notation, or MORE_TO_READ when MAX_BLANKS blanks are read in the call and
-   another comes: the note is read on from there in the next call (TRAILING says that *note
-   holds it already, read up to its blanks). *note holds what is read of the note from its
-   letter on.
-
-   The bytes are read in two places, a loop up to the letter and one after it. On a device a
-   text in memory or in program memory is read there from registers, which hold where the
-   next byte is and how many are left, and the position is written back once; a text read
-   through its byte function, and the tools' build, which reports positions, read through
-   next. */
+   when it breaks the notation, or MORE_TO_READ when the call has read its share and the rest
+   is the next call's: blanks after the note (TRAILING), and blanks before it, MAX_BLANKS in a
+   row; on a device also the first byte after blanks (HELD, in note->pitch) and the letter
+   after digits (LETTER_READ), so that no call reads more than five bytes. *note holds the note
+   as far as it is read. */
 SONGLIB_NOINLINE static uint8_t read_note(songlib_notation* notation, songlib_written_note* note) {
-  uint8_t byte, blanks = 0, part = ALL_READ, length = note->length, pitch = note->pitch;
-  uint16_t value = 0;
-  uint8_t digits = MAX_DIGITS + 1; /* MAX_DIGITS + 1: no digit yet */
-  uint8_t fast = 0, result = 1;
-  const uint8_t* at = NULL;
-  songlib_position left = 0;
-  DETAIL(int16_t first = -1; uint8_t letter = 0);
-#if !defined(SONGLIB_NOTATION_DETAILS)
-  if (!(notation->flags & (ENDED | BY_FUNCTION))) {
-    fast = BY_FUNCTION | (notation->flags & IN_PROGMEM); /* not 0, and where from */
-    at = (const uint8_t*)notation->context + notation->position;
-    left = (songlib_position)(notation->source.size - notation->position);
-  }
-#endif
-/* The next byte into `byte`: 0, with ENDED, at the end of the text, which is then left to
-   next. */
-#define FETCH()                                                                   \
-  do {                                                                            \
-    if (fast && left != 0 &&                                                      \
-        ((byte = (fast & IN_PROGMEM) ? SONGLIB_PROGMEM_BYTE(at) : *at) != 0 ||    \
-         notation->source.size != SONGLIB_NOTATION_NONE)) {                       \
-      --left;                                                                     \
-      ++at;                                                                       \
-    } else if (fast) {                                                            \
-      byte = 0;                                                                   \
-      notation->flags |= ENDED;                                                   \
-      notation->position = (songlib_position)(at - (const uint8_t*)notation->context); \
-      fast = 0;                                                                   \
-    } else {                                                                      \
-      byte = next(notation);                                                      \
-    }                                                                             \
-  } while (0)
-  if (notation->flags & (TRAILING | LETTER_READ)) {
-    part = notation->flags & TRAILING ? ALL_READ : SHARP_NEXT;
-    notation->flags &= (uint8_t) ~(TRAILING | LETTER_READ);
+  uint8_t byte, pitch, length;
+  const uint8_t resume = notation->flags & (TRAILING | LETTER_READ);
+  DETAIL(uint8_t letter = 0);
+  notation->flags &= (uint8_t) ~(TRAILING | LETTER_READ);
+  pitch = note->pitch;
+  length = note->length;
+  if (resume == HELD) {
+    byte = pitch;
+  } else if (resume) {
+    byte = next(notation);
+    if (resume == TRAILING) goto after_note;
     goto after_letter;
-  }
-  /* Blanks, then the duration's digits, up to the letter. */
-  for (;;) {
-    FETCH();
-    if (digits > MAX_DIGITS && is_blank(byte)) {
-      DETAIL(if (notation->first_blank == SONGLIB_NOTATION_NONE) notation->first_blank =
-                 notation->position - 1);
-      if (++blanks > MAX_BLANKS) {
-        result = MORE_TO_READ;
-        goto done;
-      }
-      continue;
-    }
-    if (digit_of(byte) >= 10) break;
-    if (digits > MAX_DIGITS) {
-      DETAIL(notation->note_start = here(notation); first = byte);
-      digits = MAX_DIGITS;
-    }
-    if (digits == 0) {
-      value = TOO_MANY_DIGITS; /* and stays so, however many digits follow */
-    } else {
-      value = (uint16_t)(value * 10 + digit_of(byte));
-      --digits;
+  } else {
+    byte = next(notation);
+    if (is_blank(byte)) {
+      byte = skip_some_blanks(notation, byte);
+      if (is_blank(byte)) return MORE_TO_READ;
+#if !defined(SONGLIB_NOTATION_DETAILS)
+      /* The note's first byte starts the next call. */
+      note->pitch = byte;
+      notation->flags |= HELD;
+      return MORE_TO_READ;
+#endif
     }
   }
-  if (digits > MAX_DIGITS) {
-    DETAIL(notation->note_start = here(notation));
-    value = notation->header.duration;
-  }
-  length = halvings_of(value);
-  if (length >= SIXTY_FOURTH_HALVINGS) {
-    result = 0;
-    DETAIL(fail_at(notation, SONGLIB_NOTATION_ERROR_NOTE_DURATION, notation->note_start, first));
-    goto failed;
+  DETAIL(notation->note_start = here(notation));
+  if (digit_of(byte) < 10) {
+    /* The duration's digits: past 32, or past four digits, it is none; 255 stays so. */
+    uint8_t value = 0, digits = MAX_DIGITS;
+    DETAIL(const int16_t first = byte);
+    do {
+      value = digits == 0 || value > 3 ? 255 : (uint8_t)(value * 10 + digit_of(byte));
+      if (digits != 0) --digits;
+    } while (digit_of(byte = next(notation)) < 10);
+    length = halvings_of(value);
+    if (length >= SIXTY_FOURTH_HALVINGS) {
+      FAIL_AT(SONGLIB_NOTATION_ERROR_NOTE_DURATION, notation->note_start, first);
+    }
+#if !defined(SONGLIB_NOTATION_DETAILS)
+    /* The letter, after digits, ends the call. */
+    notation->flags |= LETTER_READ;
+#endif
+  } else {
+    /* The default, a duration that was checked: its halvings are its bits below the top. */
+    uint8_t duration = notation->header.duration;
+    for (length = 0; duration > 1; duration >>= 1) ++length;
   }
   {
     const uint8_t lower = byte | 0x20; /* lower case, for letters */
@@ -434,82 +410,63 @@ SONGLIB_NOINLINE static uint8_t read_note(songlib_notation* notation, songlib_wr
     } else if ((uint8_t)(lower - 'a') < 8) {
       pitch = SONGLIB_TABLE_BYTE(&LETTER_SEMITONES[lower - 'a']);
     } else {
-      DETAIL(fail_here(notation, SONGLIB_NOTATION_ERROR_NOTE, byte));
-      goto failed;
+      FAIL(SONGLIB_NOTATION_ERROR_NOTE, byte);
     }
     DETAIL(letter = lower);
   }
   pitch |= (uint8_t)(notation->header.octave << 4);
-  part = SHARP_NEXT;
-#if !defined(SONGLIB_NOTATION_DETAILS)
-  /* A long way to the letter: the rest in the next call. The bytes up to it: the blanks, the
-     digits (digits counts down from MAX_DIGITS after the first) and the letter. */
-  if ((uint8_t)(blanks + (digits > MAX_DIGITS ? 1 : MAX_DIGITS + 1 - digits)) >
-      MAX_BYTES_TO_LETTER) {
-    notation->flags |= LETTER_READ;
-    result = MORE_TO_READ;
-    goto note_read;
+  if (notation->flags & LETTER_READ) {
+    note->pitch = pitch;
+    note->length = length;
+    return MORE_TO_READ;
   }
-#endif
-  blanks = 0;
+  byte = next(notation);
 after_letter:
-  /* The parts after the letter, then blanks, up to the ',' or the end. */
-  for (;;) {
-    FETCH();
-    if (is_blank(byte)) {
-      DETAIL(if (notation->first_blank == SONGLIB_NOTATION_NONE) notation->first_blank =
-                 notation->position - 1);
-      part = ALL_READ;
-      if (++blanks > MAX_BLANKS) {
-        notation->flags |= TRAILING;
-        result = MORE_TO_READ;
-        goto note_read;
-      }
-      continue;
+  if (byte == '#') {
+    /* e, b and h have no sharp, nor has a pause. */
+    const uint8_t semitone = SONGLIB_PITCH_SEMITONE(pitch);
+    if (semitone == 4 || semitone >= 11) {
+      DETAIL(notation->error.letter = (char)letter);
+      FAIL(SONGLIB_NOTATION_ERROR_SHARP, byte);
     }
-    if (part == SHARP_NEXT && byte == '#') {
-      /* e, b and h have no sharp, nor has a pause. */
-      const uint8_t semitone = SONGLIB_PITCH_SEMITONE(pitch);
-      if (semitone == 4 || semitone >= 11) {
-        DETAIL(notation->error.letter = (char)letter);
-        DETAIL(fail_here(notation, SONGLIB_NOTATION_ERROR_SHARP, byte));
-        goto failed;
-      }
-      ++pitch;
-      part = DOT_NEXT;
-    } else if (part <= DOT_NEXT && byte == '.') {
-      length |= SONGLIB_DOTTED;
-      part = OCTAVE_NEXT;
-    } else if (part <= OCTAVE_NEXT && digit_of(byte) < 10) {
-      if ((uint8_t)(digit_of(byte) - LOWEST_OCTAVE) > HIGHEST_OCTAVE - LOWEST_OCTAVE) {
-        DETAIL(fail_here(notation, SONGLIB_NOTATION_ERROR_OCTAVE, byte));
-        goto failed;
-      }
-      pitch = (uint8_t)(SONGLIB_PITCH_SEMITONE(pitch) | digit_of(byte) << 4);
-      part = length & SONGLIB_DOTTED ? ALL_READ : LAST_DOT_NEXT;
-    } else if (part == LAST_DOT_NEXT && byte == '.') {
-      length |= SONGLIB_DOTTED;
-      part = ALL_READ;
-    } else {
-      break;
-    }
+    ++pitch;
+    byte = next(notation);
   }
-#undef FETCH
+  if (byte == '.') {
+    length |= SONGLIB_DOTTED;
+    byte = next(notation);
+  }
+  if (digit_of(byte) < 10) {
+    if ((uint8_t)(digit_of(byte) - LOWEST_OCTAVE) > HIGHEST_OCTAVE - LOWEST_OCTAVE) {
+      FAIL(SONGLIB_NOTATION_ERROR_OCTAVE, byte);
+    }
+    pitch = (uint8_t)(SONGLIB_PITCH_SEMITONE(pitch) | digit_of(byte) << 4);
+    byte = next(notation);
+  }
+  if (byte == '.' && !(length & SONGLIB_DOTTED)) {
+    length |= SONGLIB_DOTTED;
+    byte = next(notation);
+  }
+  if (0) {
+  after_note:
+    /* In blanks after the note: some more of them, up to the next call's share. */
+    byte = skip_some_blanks(notation, byte);
+  }
+  note->pitch = pitch;
+  note->length = length;
+  /* Blanks after the note are the next call's. */
+  if (is_blank(byte)) {
+    DETAIL(if (notation->first_blank == SONGLIB_NOTATION_NONE) notation->first_blank =
+               notation->position - 1);
+    notation->flags |= TRAILING;
+    return MORE_TO_READ;
+  }
   if (ended(notation)) {
     notation->flags |= NOTES_ENDED;
   } else if (byte != ',') {
-    DETAIL(fail_here(notation, SONGLIB_NOTATION_ERROR_NOTE_END, byte));
-    goto failed;
+    FAIL(SONGLIB_NOTATION_ERROR_NOTE_END, byte);
   }
-note_read:
-  note->pitch = pitch;
-  note->length = length;
-done:
-  if (fast) notation->position = (songlib_position)(at - (const uint8_t*)notation->context);
-  return result;
-failed:
-  notation->flags |= FAILED;
-  return 0;
+  return 1;
 }
 
 songlib_notation_step songlib_notation_read(songlib_notation* notation,
@@ -519,7 +476,10 @@ songlib_notation_step songlib_notation_read(songlib_notation* notation,
     return notation->flags & FAILED ? SONGLIB_NOTATION_FAILED : SONGLIB_NOTATION_END;
   }
   read = read_note(notation, note);
-  if (read_failed(notation)) return SONGLIB_NOTATION_FAILED;
+  if (notation->flags & (READ_ERROR | FAILED)) {
+    read_failed(notation);
+    return SONGLIB_NOTATION_FAILED;
+  }
   return read == MORE_TO_READ ? SONGLIB_NOTATION_MORE : SONGLIB_NOTATION_NOTE;
 }
 

@@ -180,6 +180,8 @@ uint8_t songlib_player_update(songlib_player* player, uint32_t now_us) {
   while ((flags = player->flags) & PLAYING) {
     if (flags & READ_DUE) {
       read_step(player);
+      /* A reading left for the next update: the next update goes on with it. */
+      if (player->flags & READ_DUE) return 0;
     } else {
       const uint8_t late = lateness(player, now_us);
       if (late == NOT_YET) return 0;
