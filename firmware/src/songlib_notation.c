@@ -83,17 +83,16 @@ static uint8_t end_of_text(songlib_notation* notation) {
 /* next for a text read through its byte function, or ended. */
 SONGLIB_NOINLINE static uint8_t next_by_function(songlib_notation* notation) {
   const songlib_position position = notation->position;
-  int16_t byte;
-  if ((notation->flags & ENDED) || position == SONGLIB_NOTATION_NONE) {
-    return end_of_text(notation);
+  int16_t byte = -1;
+  if (!(notation->flags & ENDED) && position != SONGLIB_NOTATION_NONE) {
+    byte = notation->source.byte_at(notation->context, position);
   }
-  byte = notation->source.byte_at(notation->context, position);
-  if ((uint16_t)byte > 255) {
-    if (byte != -1) notation->flags |= READ_ERROR;
-    return end_of_text(notation);
+  if ((uint16_t)byte <= 255) {
+    notation->position = (songlib_position)(position + 1);
+    return (uint8_t)byte;
   }
-  notation->position = (songlib_position)(position + 1);
-  return (uint8_t)byte;
+  notation->flags |= byte == -1 ? ENDED : ENDED | READ_ERROR;
+  return 0;
 }
 
 /* Reads the byte at the position and steps past it. At the end of the text it gives 0, which
@@ -237,7 +236,7 @@ static uint8_t read_header(songlib_notation* notation) {
   if (byte == ':') return 1;
   for (;;) {
     const uint8_t key = byte | 0x20; /* lower case, for letters */
-    uint8_t bit, valid;
+    uint8_t bit;
     uint16_t value;
     Number number;
     DETAIL(songlib_position value_at; int16_t value_found;)
@@ -254,25 +253,26 @@ static uint8_t read_header(songlib_notation* notation) {
     DETAIL(value_at = here(notation); value_found = found(notation, byte));
     number = read_number(notation, byte);
     value = number.value;
+    /* Only a valid value is kept: the header of a text that failed stays what it was. No
+       digit is a value of 0. */
     if (bit == 1) {
-      valid = halvings_of(value) < SIXTY_FOURTH_HALVINGS;
+      if (halvings_of(value) >= SIXTY_FOURTH_HALVINGS) goto invalid;
+      notation->header.duration = (uint8_t)value;
     } else if (bit == 2) {
-      valid = (uint16_t)(value - LOWEST_OCTAVE) <= HIGHEST_OCTAVE - LOWEST_OCTAVE;
+      if ((uint16_t)(value - LOWEST_OCTAVE) > HIGHEST_OCTAVE - LOWEST_OCTAVE) goto invalid;
+      notation->header.octave = (uint8_t)value;
     } else {
-      valid = (uint16_t)(value - SLOWEST_TEMPO) <= FASTEST_TEMPO - SLOWEST_TEMPO;
+      if ((uint16_t)(value - SLOWEST_TEMPO) > FASTEST_TEMPO - SLOWEST_TEMPO) goto invalid;
+      notation->header.tempo = value;
     }
-    /* The codes of d=, o= and b= follow each other. No digit is a value of 0. */
-    if (!valid) {
-      FAIL_AT(SONGLIB_NOTATION_ERROR_DEFAULT_DURATION + (bit >> 1), value_at, value_found);
-    }
-    /* Only a valid value is kept: the header of a text that failed stays what it was. */
-    if (bit == 1) notation->header.duration = (uint8_t)value;
-    if (bit == 2) notation->header.octave = (uint8_t)value;
-    if (bit == 4) notation->header.tempo = value;
     byte = skip_blanks(notation, number.after);
     if (byte == ':') return 1;
     if (byte != ',') FAIL(SONGLIB_NOTATION_ERROR_SETTING_END, byte);
     byte = next_token(notation);
+    continue;
+  invalid:
+    /* The codes of d=, o= and b= follow each other. */
+    FAIL_AT(SONGLIB_NOTATION_ERROR_DEFAULT_DURATION + (bit >> 1), value_at, value_found);
   }
 }
 

@@ -42,8 +42,12 @@ static uint32_t due(const songlib_player* player) {
 #define ON_TIME 1
 #define LATE 2
 SONGLIB_NOINLINE static uint8_t lateness(const songlib_player* player, uint32_t now_us) {
-  const int32_t late = (int32_t)(now_us - due(player));
-  if (late < 0) return NOT_YET;
+  const songlib_notation* notation = &player->notation;
+  uint32_t late = now_us - (uint32_t)notation->elapsed_us;
+  /* The core's time rounded, as songlib_notation_time_us gives it: a microsecond on from a
+     half. */
+  if ((uint16_t)(2 * notation->remainder) >= notation->header.tempo) --late;
+  if ((int32_t)late < 0) return NOT_YET;
   return late < LATE_US ? ON_TIME : LATE;
 }
 

@@ -67,7 +67,7 @@ CORE = READER + """
 """
 PLAYER = CORE + """
   { songlib_tone_output output; songlib_player player; char name[8];
-    songlib_tone_output_callback(&output, tone, 0);
+    songlib_tone_output_callback(&output, my_tone, 0);
     PLAYER_OUTPUT
     songlib_player_init(&player, &output);
     songlib_player_load(&player, &lib, &song);
@@ -130,18 +130,18 @@ INDIRECT_TARGETS = {
     "songlib_reader.c": [("program.c", "card_read")],
     "songlib_byte_source.c": [("program.c", "card_read")],
     # The back ends, and the program's callbacks.
-    "songlib_player.c": [("program.c", "tone"), ("songlib_timer1.c", "tone")],
+    "songlib_player.c": [("program.c", "my_tone"), ("songlib_timer1.c", "tone")],
 }
 HEADER = """#include <avr/io.h>
 #include <avr/pgmspace.h>
 #include "songlib_player.h"
 #include "songlib_timer1.h"
-static void tone(void* context, uint8_t pitch, uint8_t ahead) {
+static void my_tone(void* context, uint8_t pitch, uint8_t ahead) {
   (void)context; GPIOR2 = (uint8_t)(pitch + ahead); }
 static int card_read(void* context, uint32_t offset, uint8_t* dest, uint16_t count) {
   (void)context; (void)offset; dest[0] = GPIOR1; return count == 0; }
 int main(void) {
-  (void)tone; (void)card_read;
+  (void)my_tone; (void)card_read;
   if (GPIOR0) {
 """
 FOOTER = "  }\n  return 0;\n}\n"
@@ -308,6 +308,23 @@ def build(work, firmware, sources, body, byte_functions=True):
     return flash, ram, stacks, chains, by_file
 
 
+# The program's own symbols, and the C runtime's, which no part of the library is.
+NOT_THE_LIBRARY = re.compile(r"^(main|my_tone|card_read|melody\..*|data\..*|__vectors|__init|"
+                             r"__do_\w+|__bad_interrupt|__vector_\w+|__trampolines_\w+|"
+                             r"__ctors_\w+|__dtors_\w+|_exit|exit|__stop_program)$")
+
+
+def function_sizes(work):
+    """(name, bytes) of every function and table of the library and libgcc in program.elf,
+    largest first."""
+    sizes = []
+    for line in run(["avr-nm", "-S", "--size-sort", "-t", "d", "program.elf"], work).splitlines():
+        fields = line.split()
+        if len(fields) == 4 and fields[2] in "tTrR" and not NOT_THE_LIBRARY.match(fields[3]):
+            sizes.append((fields[3], int(fields[1])))
+    return sorted(sizes, key=lambda item: -item[1])
+
+
 def type_size(firmware, work, name):
     """sizeof(name) on the AVR, from an object of that type."""
     with open(os.path.join(work, "size.c"), "w") as program:
@@ -321,7 +338,7 @@ def type_size(firmware, work, name):
 
 
 def verdict(value, target):
-    return "met" if value <= target else "MISSED by %d" % (value - target)
+    return "MET" if value <= target else "MISSED by %d" % (value - target)
 
 
 def main():
@@ -352,6 +369,7 @@ def main():
               " Timer1 back end holds nothing" % sizes)
         song_flash, song_ram, song_stacks, song_chains, song_files = build(
             work, firmware, ALL_SOURCES, PROGMEM_SONG)
+        song_functions = function_sizes(work)
         library_flash, _, library_stacks, _, _ = build(work, firmware, ALL_SOURCES, LIBRARY_SONG,
                                                        byte_functions=False)
     state = sizes["songlib_player"] + song_ram
@@ -365,6 +383,7 @@ def main():
               song_stacks["songlib_player_load_progmem"]))
     print("    by file: %s" % ", ".join("%s %d" % item for item in
                                      sorted(song_files.items(), key=lambda item: -item[1])))
+    print("    by function and table: %s" % ", ".join("%s %d" % item for item in song_functions))
     print("  a library song through Timer1 (reader, notation core, player, back end): %d B of code"
           " and tables (target %d: %s); stack, the library in program memory, %d at an update,"
           " %d at the load" % (

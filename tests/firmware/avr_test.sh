@@ -23,7 +23,7 @@ flash_beyond_songs() {
   flash=$(avr-size "$1" | awk 'NR == 2 { print $1 + $2 }')
   songs=$(avr-nm -S -t d "$1" | awk '$4 == "songlib_data" { print $2 + 0 }')
   beyond=$((flash - songs))
-  verdict=met
+  verdict=MET
   [ "$beyond" -le 3072 ] || verdict="MISSED by $((beyond - 3072))"
   echo "avr_test: examples/avr/$(basename "$1"): $flash B of flash, $songs of them the songs" \
     "(songlib_data), $beyond beyond them (target 3072: $verdict)"
