@@ -55,8 +55,8 @@
 #define READ_ERROR SONGLIB_NOTATION_READ_ERROR_FLAG
 #define NOTES_ENDED 16
 #define FAILED SONGLIB_NOTATION_FAILED_FLAG
-#define TRAILING 64     /* a note is read up to the blanks after it */
-#define LETTER_READ 128 /* a note is read up to its letter */
+#define TRAILING 64                   /* a note is read up to the blanks after it */
+#define LETTER_READ 128               /* a note is read up to its letter */
 #define HELD (TRAILING | LETTER_READ) /* blanks read before a note, whose first byte is held */
 #define HOW_READ (IN_PROGMEM | BY_FUNCTION)
 

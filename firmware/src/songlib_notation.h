@@ -160,16 +160,16 @@ typedef struct {
 
 /* One note (or pause) of the stream, timed. */
 typedef struct {
-  songlib_time_us start_us;  /* from the song's beginning */
-  uint32_t length_us;        /* the next note's start less this one's */
-  uint32_t frequency_chz;    /* in hundredths of a hertz; 0 for a pause */
+  songlib_time_us start_us; /* from the song's beginning */
+  uint32_t length_us;       /* the next note's start less this one's */
+  uint32_t frequency_chz;   /* in hundredths of a hertz; 0 for a pause */
 #if defined(SONGLIB_NOTATION_DETAILS)
   songlib_position position; /* of the note's first byte in the text */
 #endif
-  uint8_t duration;          /* 1, 2, 4, 8, 16 or 32, as written or by default */
-  uint8_t dotted;            /* 1 when half as long again */
-  int8_t semitone;           /* 0 for c to 11 for b; -1 for a pause */
-  uint8_t octave;            /* 4 to 8, as written or by default */
+  uint8_t duration; /* 1, 2, 4, 8, 16 or 32, as written or by default */
+  uint8_t dotted;   /* 1 when half as long again */
+  int8_t semitone;  /* 0 for c to 11 for b; -1 for a pause */
+  uint8_t octave;   /* 4 to 8, as written or by default */
 } songlib_note;
 
 /* What songlib_notation_next and songlib_notation_read gave. */
@@ -224,12 +224,13 @@ songlib_notation_step songlib_notation_next(songlib_notation* notation, songlib_
 
 /* The two halves of songlib_notation_next, for a player that keeps a note in two bytes and
    spreads its work: songlib_notation_read reads the next note as it is written, with what
-   follows it, and gives what songlib_notation_next would, or SONGLIB_NOTATION_MORE when it
-   has read two blanks around the note: then it reads on where it was in the next call, with
-   the same note, so that no call reads more than 11 bytes; songlib_notation_time counts a note
-   of that length: the time moves on by it. */
-songlib_notation_step songlib_notation_read(songlib_notation* notation,
-                                            songlib_written_note* note);
+   follows it, and gives what songlib_notation_next would, or SONGLIB_NOTATION_MORE when it has
+   read its share: it reads on where it was in the next call, with the same note. A call ends
+   at blanks after a note, and at a second blank in a row before one; on a device also after
+   the first byte that follows blanks, and after a letter that follows digits, so that no call
+   there reads more than five bytes. songlib_notation_time counts a note of that length: the
+   time moves on by it. */
+songlib_notation_step songlib_notation_read(songlib_notation* notation, songlib_written_note* note);
 void songlib_notation_time(songlib_notation* notation, uint8_t length);
 
 /* The time of the notes timed so far, in microseconds from the song's beginning (or from

@@ -25,7 +25,6 @@
 #define SILENCE SONGLIB_PITCH(SONGLIB_PAUSE, 0)
 #define READ_AT_ONCE_US 0x40000000UL
 
-
 static void sound(const songlib_player* player, uint8_t pitch, uint8_t ahead) {
   player->output.tone(player->output.context, pitch, ahead);
 }

@@ -25,15 +25,16 @@
  * that a note is already over skips it. A looping song starts again exactly at its end.
  *
  * Loading a song reads its whole text once, so that a song that breaks the notation is
- * refused before a note sounds, and then reads its first note. From then on a note takes
- * three steps: playing it when it is due; reading the one after it (songlib_notation_read),
- * which tells the back end ahead of time; and timing the one played (songlib_notation_time),
- * which says when the one read is due. The last two are due at once. An update does one step,
+ * refused before a note sounds, and then reads its first note. From then on a note takes two
+ * steps: playing it when it is due, and then timing it (songlib_notation_time: its length,
+ * which says when the next note is due), the tone first; and reading the note after it
+ * (songlib_notation_read), which tells the back end ahead of time, due at once, in the next
+ * update, or the next few for a note of more than five bytes of text. An update does one step,
  * so that none does a note's whole work; only a late one does more, to catch up (call it again
  * soon after one that had work, as a loop does: songlib_player_next_us says when). No step
  * needs a division or 64-bit arithmetic, and a loop goes back to its first note without
- * reading the name and settings again. From a timer interrupt, call the load, play, start,
- * stop and set_loop functions with that interrupt masked.
+ * reading the name and settings again, its time going on exactly. From a timer interrupt, call
+ * the load, play, start, stop and set_loop functions with that interrupt masked.
  */
 #ifndef SONGLIB_PLAYER_H
 #define SONGLIB_PLAYER_H

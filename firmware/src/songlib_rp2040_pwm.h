@@ -75,7 +75,7 @@ typedef struct {
   uint8_t pending;               /* pending_* waits for the next wrap */
   uint8_t slice_bit;
   uint8_t prepared_ok;
-  uint8_t prepared_pitch;        /* of the tone prepared */
+  uint8_t prepared_pitch; /* of the tone prepared */
   uint8_t gpio;
   songlib_rp2040_pwm_setting prepared;
   uint16_t pending_top, pending_compare; /* written, latched at the next wrap */

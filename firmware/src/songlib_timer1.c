@@ -91,7 +91,8 @@ uint16_t songlib_timer1_pitch_compare(uint32_t cpu_hz, uint8_t pitch) {
 #define FRACTION_BITS SONGLIB_TIMER1_FRACTION_BITS(F_CPU)
 
 /* Octave 4's half periods, worked out for F_CPU by the compiler. */
-#define HALF_PERIOD(octave_8) (uint16_t) SONGLIB_TIMER1_HALF_PERIOD_4(F_CPU, octave_8, FRACTION_BITS),
+#define HALF_PERIOD(octave_8) \
+  (uint16_t) SONGLIB_TIMER1_HALF_PERIOD_4(F_CPU, octave_8, FRACTION_BITS),
 static const uint16_t HALF_PERIODS[12] PROGMEM = {SONGLIB_NOTATION_OCTAVE_8(HALF_PERIOD)};
 
 /* Stops the timer and hands the pin back to PORTB. */

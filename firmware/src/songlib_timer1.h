@@ -5,7 +5,7 @@
  * from a table of octave 4's half periods that the compiler works out for F_CPU (at most 34
  * MHz, where every note counts the CPU clock itself), with a bit or more after the point, each
  * octave a shift of it: within half a count (and 1/32 more at 16 MHz) of the exact half period,
- * 0.43 cent at worst in octaves 4 to 7 at 16 MHz. A tone starts with a table read, a shift and
+ * 0.28 cent at worst in octaves 4 to 7 at 16 MHz. A tone starts with a table read, a shift and
  * a few register writes; any other pitch is silence.
  *
  *   songlib_tone_output output;
@@ -65,12 +65,12 @@ uint8_t songlib_timer1_choose(uint32_t cpu_hz, uint32_t frequency_chz,
   ((((cpu_hz)*409600ULL << (bits)) / (octave_8) + 1) >> 1)
 #define SONGLIB_TIMER1_FITS(cpu_hz, bits) \
   (SONGLIB_TIMER1_HALF_PERIOD_4(cpu_hz, 107161832UL, bits) <= 65535u)
-#define SONGLIB_TIMER1_FRACTION_BITS(cpu_hz)                                          \
-  (SONGLIB_TIMER1_FITS(cpu_hz, 4)   ? 4                                             \
-   : SONGLIB_TIMER1_FITS(cpu_hz, 3) ? 3                                             \
-   : SONGLIB_TIMER1_FITS(cpu_hz, 2) ? 2                                             \
-   : SONGLIB_TIMER1_FITS(cpu_hz, 1) ? 1                                             \
-   : SONGLIB_TIMER1_FITS(cpu_hz, 0) ? 0                                             \
+#define SONGLIB_TIMER1_FRACTION_BITS(cpu_hz) \
+  (SONGLIB_TIMER1_FITS(cpu_hz, 4)   ? 4      \
+   : SONGLIB_TIMER1_FITS(cpu_hz, 3) ? 3      \
+   : SONGLIB_TIMER1_FITS(cpu_hz, 2) ? 2      \
+   : SONGLIB_TIMER1_FITS(cpu_hz, 1) ? 1      \
+   : SONGLIB_TIMER1_FITS(cpu_hz, 0) ? 0      \
                                     : -1)
 
 /* The compare value the back end gives `pitch` (songlib_notation.h), a note of octaves 4 to 8,

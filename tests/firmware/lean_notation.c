@@ -10,9 +10,9 @@
 #define songlib_notation_next lean_songlib_notation_next
 #define songlib_notation_name lean_songlib_notation_name
 #define songlib_notation_frequency_chz lean_songlib_notation_frequency_chz
-#include "../../firmware/src/songlib_notation.c"
-
 #include "lean_notation.h"
+
+#include "../../firmware/src/songlib_notation.c"
 
 typedef struct {
   const uint8_t* text;

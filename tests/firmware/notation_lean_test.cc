@@ -47,10 +47,10 @@ Read device_read(const std::string& text, bool by_function) {
   Read read;
   read.notes.resize(text.size() + 1);
   int code = 0;
-  int count = lean_notation_read(reinterpret_cast<const uint8_t*>(text.data()),
-                                 static_cast<uint16_t>(text.size()), by_function ? 1 : 0,
-                                 read.notes.data(), static_cast<int>(read.notes.size()), &code,
-                                 &read.total_us);
+  int count =
+      lean_notation_read(reinterpret_cast<const uint8_t*>(text.data()),
+                         static_cast<uint16_t>(text.size()), by_function ? 1 : 0, read.notes.data(),
+                         static_cast<int>(read.notes.size()), &code, &read.total_us);
   read.taken = count >= 0;
   read.notes.resize(count >= 0 ? static_cast<size_t>(count) : 0);
   if (!read.taken) {
@@ -118,10 +118,10 @@ TEST(NotationLeanTest, EveryFormOfANote) {
 // The settings in every order and case, with values in and out of range, and every cut of a
 // song: what comes before the notes, and a song that stops anywhere.
 TEST(NotationLeanTest, SettingsAndEveryCut) {
-  const char* settings[] = {"",        "d=4",    "D=32",      "o=8",   "O=3",   "b=25",
-                            "b=900",   "b=24",   "b=0900",    "b=901", "d=3",   "d=4,d=8",
-                            "d=4,o=5", "b=63,d", "d = 4 , o=5", "q=4", "d4",    "d=",
-                            "d=4,",    "o=5;b=1"};
+  const char* settings[] = {"",     "d=4",     "D=32",    "o=8",    "O=3",
+                            "b=25", "b=900",   "b=24",    "b=0900", "b=901",
+                            "d=3",  "d=4,d=8", "d=4,o=5", "b=63,d", "d = 4 , o=5",
+                            "q=4",  "d4",      "d=",      "d=4,",   "o=5;b=1"};
   for (const char* setting : settings) {
     expect_alike(std::string("tune:") + setting + ":c,e");
     expect_alike(std::string("  tune  :") + setting + ":c");

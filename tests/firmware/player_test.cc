@@ -162,9 +162,8 @@ TEST_F(PlayerTest, BlanksAroundNotesAreReadAFewAtATime) {
   for (uint32_t t = 1; prepared_.size() < 2; ++t, ++reads) update(t);
   EXPECT_GT(reads, 2) << "the blanks around e take several updates";
   run(0, 2 * 1500000 + 1000);
-  std::vector<Tone> want = {{0, C5},       {500000, E5},  {1000000, G5},
-                            {1500000, C5}, {2000000, E5}, {2500000, G5},
-                            {3000000, C5}};
+  std::vector<Tone> want = {{0, C5},       {500000, E5},  {1000000, G5}, {1500000, C5},
+                            {2000000, E5}, {2500000, G5}, {3000000, C5}};
   EXPECT_EQ(tones_, want);
 }
 
