@@ -19,6 +19,8 @@
 #define LED _BV(PORTB5)
 #define UPDATE_PIN _BV(PORTB0)
 #define CLOCK_START_US (UINT32_MAX - 3000000UL)
+/* Idle only when the next note is further off than a tick of the clock and a bit. */
+#define IDLE_BEFORE_US 300
 
 static uint32_t length_of(const songlib* lib, const songlib_song* song) {
   songlib_notation notation;
@@ -41,6 +43,7 @@ static void play_twice(songlib_player* player, const songlib* lib, const songlib
   PORTB |= LED;
   start = clock_micros();
   songlib_player_play(player, start);
+  set_sleep_mode(SLEEP_MODE_IDLE);
   for (;;) {
     now = clock_micros();
     if (now - start > length + length / 2) songlib_player_set_loop(player, 0);
@@ -48,6 +51,7 @@ static void play_twice(songlib_player* player, const songlib* lib, const songlib
     songlib_player_update(player, now);
     PORTB &= (uint8_t)~UPDATE_PIN;
     if (!songlib_player_playing(player)) break;
+    if ((int32_t)(songlib_player_next_us(player) - now) > IDLE_BEFORE_US) sleep_mode();
   }
   PORTB &= (uint8_t)~LED;
   songlib_player_name(player, name, sizeof name);
