@@ -1,6 +1,8 @@
 // The notation core on any bytes: every call ends, nothing is pulled after the text's end
 // (and AddressSanitizer sees no read outside it), the lengths of the notes add up to the
-// time the core reports, and the core reads every text as the tools' parser does.
+// time the core reports, the core reads every text as the tools' parser does, and the
+// device's build of it (tests/firmware/lean_notation.h) takes or refuses it alike, with the
+// same notes.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -8,12 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "firmware/lean_notation.h"
 #include "notation/rtttl.h"
 #include "songlib_byte_source.h"
 #include "songlib_notation.h"
 #include "songlib_notation_text.h"
 
 namespace {
+
+// A device's text holds at most 65534 bytes.
+const size_t SONGLIB_NOTATION_NONE_ON_A_DEVICE = 0xFFFF;
 
 struct Source {
   songlib_memory_source memory;
@@ -34,8 +40,8 @@ void check(bool holds) {
   if (!holds) abort();
 }
 
-// The text read straight from memory, and in the two halves of a note, must give the same
-// notes, the same end and the same error.
+// The text read straight from memory must give the same notes, the same end and the same
+// error.
 void compare_with_the_memory_reading(const uint8_t* data, size_t size,
                                      const songlib_notation& notation, songlib_notation_step end,
                                      const std::vector<songlib_note>& notes) {
@@ -45,8 +51,7 @@ void compare_with_the_memory_reading(const uint8_t* data, size_t size,
   if (songlib_notation_begin_bytes(&direct, data, static_cast<songlib_position>(size), 0) ==
       SONGLIB_NOTATION_OK) {
     songlib_note note;
-    while ((step = songlib_notation_read(&direct, &note)) == SONGLIB_NOTATION_NOTE) {
-      songlib_notation_time(&direct, &note);
+    while ((step = songlib_notation_next(&direct, &note)) == SONGLIB_NOTATION_NOTE) {
       check(count < notes.size() && note.start_us == notes[count].start_us &&
             note.length_us == notes[count].length_us &&
             note.frequency_chz == notes[count].frequency_chz &&
@@ -90,6 +95,30 @@ void compare_with_the_tools(std::string_view text, const songlib_notation& notat
   }
 }
 
+// The device's build: the same text taken or refused, the same notes to the microsecond (its
+// clock is 32 bits), through a byte function and from memory.
+void compare_with_the_device(const uint8_t* data, size_t size, songlib_notation_step end,
+                             const std::vector<songlib_note>& notes) {
+  if (size >= SONGLIB_NOTATION_NONE_ON_A_DEVICE) return;
+  std::vector<lean_note> got(size + 1);
+  for (uint8_t by_function = 0; by_function < 2; ++by_function) {
+    int code = 0;
+    uint32_t total_us = 0;
+    int count = lean_notation_read(data, static_cast<uint16_t>(size), by_function, got.data(),
+                                   static_cast<int>(got.size()), &code, &total_us);
+    check((count >= 0) == (end == SONGLIB_NOTATION_END));
+    if (count < 0) continue;
+    check(static_cast<size_t>(count) == notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+      check(got[i].start_us == static_cast<uint32_t>(notes[i].start_us) &&
+            got[i].length_us == notes[i].length_us &&
+            got[i].frequency_chz == notes[i].frequency_chz &&
+            got[i].duration == notes[i].duration && got[i].dotted == notes[i].dotted &&
+            got[i].semitone == notes[i].semitone && got[i].octave == notes[i].octave);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -121,5 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   compare_with_the_tools({reinterpret_cast<const char*>(data), size}, notation, end, notes);
   compare_with_the_memory_reading(data, size, notation, end, notes);
+  compare_with_the_device(data, size, end, notes);
   return 0;
 }

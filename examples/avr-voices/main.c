@@ -149,14 +149,13 @@ int main(void) {
   songlib lib;
   songlib_song song;
   songlib_timer1_voices timer1;
-  songlib_timer2 timer2;
   songlib_tone_output third;
   songlib_voice_output output;
   char name[SONGLIB_READER_NAME_SIZE];
   uint8_t slot;
   serial_start();
   DDRB |= LED | UPDATE_PIN;
-  songlib_timer2_output_init(&timer2, &third);
+  songlib_timer2_output_init(&third);
   songlib_timer1_voices_output_init(&timer1, &third, &output);
   songlib_ensemble_init(&ensemble, voices, VOICES, &output);
   clock_start(CLOCK_START_US);

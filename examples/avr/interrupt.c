@@ -4,7 +4,8 @@
 
    The interrupt is Timer0's compare match, on the counter that the clock's overflow interrupt
    counts laps of (microsecond_clock.h): set for when the player is next due within the lap
-   that starts, or a lap on to look again, it comes on time without a second timer. While it
+   that starts, or a lap on to look again (a little less when what is due is just past a lap,
+   so that the look before it still aims), it comes on time without a second timer. While it
    runs, the clock's overflow waits: an update costs far less than the 128 us between two, so
    the clock loses no tick and the songs do not drift. The compare match comes first of the
    two when both are pending, so the steps of reading a note, each due at once, are spaced
@@ -25,13 +26,17 @@
 #define LED _BV(PORTB5)
 #define UPDATE_PIN _BV(PORTB0)
 #define CLOCK_START_US (UINT32_MAX - 3000000UL)
-/* Timer0 counts half microseconds. A song's first note comes 2 us after it is played, so
-   that the counter cannot pass the match before the write is done; after an update, what is
-   due comes 16 us on at the soonest. */
+/* Timer0 counts half microseconds. What is due comes 2 us on at the soonest, so that the
+   counter cannot pass the match before the write is done; a step due at once (the reading of
+   a note: the player's next time is then long past) 16 us on, so that the clock's interrupt is
+   served between steps. */
 #define COUNTS_PER_US 2
 #define FIRST_COUNTS 4
 #define SOONEST_COUNTS 32
 #define LAP_COUNTS 256
+/* An update's interrupt takes less than this: a look a lap on would come after what is due
+   that much past a lap; the look comes this much before it instead, and then aims. */
+#define LOOK_AHEAD_US 48
 
 static songlib_player player;
 
@@ -40,10 +45,14 @@ static songlib_player player;
 static void schedule(uint32_t now) {
   int32_t wait = (int32_t)(songlib_player_next_us(&player) - now);
   uint16_t counts = LAP_COUNTS - 1; /* not in this lap: a lap on, to look again */
-  if (wait < (int32_t)(SOONEST_COUNTS / COUNTS_PER_US)) {
+  if (wait < 0) {
     counts = SOONEST_COUNTS;
+  } else if (wait < (int32_t)(FIRST_COUNTS / COUNTS_PER_US)) {
+    counts = FIRST_COUNTS;
   } else if (wait < (int32_t)((LAP_COUNTS - 1) / COUNTS_PER_US)) {
     counts = (uint16_t)(wait * COUNTS_PER_US);
+  } else if (wait < (int32_t)((LAP_COUNTS - 1) / COUNTS_PER_US) + LOOK_AHEAD_US) {
+    counts = (uint16_t)((wait - LOOK_AHEAD_US) * COUNTS_PER_US);
   }
   OCR0A = (uint8_t)(TCNT0 + counts);
 }
@@ -84,12 +93,11 @@ static void play(const songlib* lib, const songlib_song* song) {
 int main(void) {
   songlib lib;
   songlib_song song;
-  songlib_timer1 timer1;
   songlib_tone_output output;
   uint8_t slot;
   serial_start();
   DDRB |= LED | UPDATE_PIN;
-  songlib_timer1_output_init(&timer1, &output);
+  songlib_timer1_output_init(&output);
   songlib_player_init(&player, &output);
   clock_start(CLOCK_START_US);
   if (songlib_open_progmem(&lib, songlib_data, SONGLIB_DATA_SIZE) != SONGLIB_OK) {

@@ -28,7 +28,7 @@
 /* Idle only when the next note is further off than a tick of the clock and a bit. */
 #define IDLE_BEFORE_US 300
 
-/* Plays one song to its end; the player calls nothing back, the loop sees it stop. */
+/* Plays one song to its end. */
 static void play(songlib_player* player, const songlib* lib, const songlib_song* song) {
   char name[24];
   uint32_t now;
@@ -57,13 +57,12 @@ static void play(songlib_player* player, const songlib* lib, const songlib_song*
 int main(void) {
   songlib lib;
   songlib_song song;
-  songlib_timer1 timer1;
   songlib_tone_output output;
   songlib_player player;
   uint8_t slot;
   serial_start();
   DDRB |= LED | UPDATE_PIN;
-  songlib_timer1_output_init(&timer1, &output);
+  songlib_timer1_output_init(&output);
   songlib_player_init(&player, &output);
   clock_start(CLOCK_START_US);
   if (songlib_open_progmem(&lib, songlib_data, SONGLIB_DATA_SIZE) != SONGLIB_OK) {

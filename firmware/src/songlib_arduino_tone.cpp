@@ -7,8 +7,11 @@
 
 namespace {
 
-void play(void* context, uint32_t frequency_chz) {
+void play(void* context, uint8_t pitch, uint8_t ahead) {
   const songlib_arduino_tone* buzzer = static_cast<const songlib_arduino_tone*>(context);
+  if (ahead) return;  // tone() works its setting out itself
+  const uint32_t frequency_chz = songlib_notation_frequency_chz(
+      static_cast<int8_t>(SONGLIB_PITCH_SEMITONE(pitch)), SONGLIB_PITCH_OCTAVE(pitch));
   if (frequency_chz == 0) {
     noTone(buzzer->pin);
   } else {

@@ -1,6 +1,8 @@
 /* songlib_byte_source: see songlib_byte_source.h. */
 #include "songlib_byte_source.h"
 
+#include <stddef.h>
+
 #if defined(__AVR__)
 #include <avr/pgmspace.h>
 #define SONGLIB_PROGMEM_BYTE(address) pgm_read_byte(address)
@@ -50,11 +52,17 @@ void songlib_song_source_init(songlib_song_source* source, const songlib* lib,
 
 int16_t songlib_song_source_next(void* context, songlib_position position) {
   songlib_song_source* source = (songlib_song_source*)context;
+  const songlib* lib = source->lib;
+  const uint16_t offset = (uint16_t)(source->offset + position); /* the directory's 16 bits */
   uint8_t byte;
-  uint8_t status;
-  if (source->status != SONGLIB_OK || position >= source->length) return -1;
-  status = (uint8_t)songlib_read_bytes(source->lib, (uint32_t)source->offset + position, &byte, 1);
-  if (status == SONGLIB_OK) return byte;
-  source->status = status;
-  return -1;
+  if (source->status != SONGLIB_OK) return SONGLIB_READ_FAILED;
+  if (position >= source->length) return -1;
+  /* Opening the library checked that the text lies inside it: read straight from where it
+     is, with no call more between the notation and a card. */
+  if (lib->bytes != NULL) {
+    return lib->in_progmem ? SONGLIB_PROGMEM_BYTE(lib->bytes + offset) : lib->bytes[offset];
+  }
+  if (lib->read(lib->context, offset, &byte, 1) == 0) return byte;
+  source->status = SONGLIB_ERROR_READ;
+  return SONGLIB_READ_FAILED;
 }

@@ -7,6 +7,7 @@
  *   songlib_song_source source;
  *   songlib_song_source_init(&source, &lib, &song);
  *   songlib_notation_begin(&notation, songlib_song_source_next, &source);
+ *   songlib_player_load_text(&player, songlib_song_source_next, &source);  (a card's library)
  *
  *   static const char melody[] PROGMEM = "melody:d=8,o=5,b=140:c,e,g";
  *   songlib_notation_begin(&notation, songlib_progmem_string_next, (void*)melody);
@@ -54,8 +55,11 @@ int16_t songlib_progmem_string_next(void* string, songlib_position position);
    outlive it. */
 void songlib_song_source_init(songlib_song_source* source, const songlib* lib,
                               const songlib_song* song);
-/* The byte function of a songlib_song_source. A read error ends the text and stays in
-   source->status. */
+/* What songlib_song_source_next gives for a read error: neither a byte nor the end. */
+#define SONGLIB_READ_FAILED (-2)
+
+/* The byte function of a songlib_song_source. A read error stays in source->status and
+   gives SONGLIB_READ_FAILED from then on, which fails the notation's step. */
 int16_t songlib_song_source_next(void* source, songlib_position position);
 
 #ifdef __cplusplus

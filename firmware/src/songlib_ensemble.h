@@ -5,7 +5,7 @@
  * memory, or any text a byte function gives; a library's group of voices (songlib_voices.h)
  * loads in one call. The tones go to a back end that takes the voice (songlib_voice_output.h).
  * C99, no heap, no stdio, no floating point; the caller holds every byte of state, the voices
- * in an array of its own.
+ * in an array of its own: 16 bytes for the ensemble and 35 a voice on an AVR.
  *
  *   songlib_ensemble_voice voices[3];
  *   songlib_ensemble ensemble;
@@ -24,17 +24,16 @@
  * it.
  *
  * Loading a voice reads its whole text once, so that a voice that breaks the notation is
- * refused before a note sounds, then reads and times its first note. From then on a note of
- * a voice takes three steps, as in the player of one voice (songlib_player.h): playing it when
- * it is due, reading the one after it, and timing that one, which tells the back end. An
- * update either plays every note that is due, in every voice, or does one step of reading,
- * for the first voice that has one to do: so notes that start together go out together, and
- * no update does more than one note's reading. On an ATmega328P at 16 MHz with Timer1's two
- * voices and Timer2 (songlib_timer1_voices.h), the first voice's tone leaves some 13 us after
- * the update is called and each voice after it some 10 us later; an update that reads a note
- * takes up to 65 us. Call it often (a loop does), or see songlib_ensemble_next_us. The song
- * ends when its last voice ends; each voice falls silent at its own end. From a timer
- * interrupt, call the load, play and stop functions with that interrupt masked.
+ * refused before a note sounds, then reads its first note. From then on a note of a voice
+ * takes two steps, as in the player of one voice (songlib_player.h): playing it when it is
+ * due, and timing it, the tones first; and reading the note after it, which tells the back
+ * end ahead of time, in the next update, or the next few for a note of more than five bytes
+ * of text. An update either plays every note that is due, in every voice, or does one step of
+ * reading, for the first voice that has one to do: so notes that start together go out
+ * together, and no update does more than one call of the core's reading. Call it often (a
+ * loop does), or see songlib_ensemble_next_us. The song ends when its last voice ends; each
+ * voice falls silent at its own end. From a timer interrupt, call the load, play and stop
+ * functions with that interrupt masked.
  */
 #ifndef SONGLIB_ENSEMBLE_H
 #define SONGLIB_ENSEMBLE_H
@@ -55,33 +54,26 @@ extern "C" {
 
 typedef enum {
   SONGLIB_ENSEMBLE_OK = 0,
-  SONGLIB_ENSEMBLE_ERROR_READ = 1,     /* the reader failed: a voice could not be read whole */
-  SONGLIB_ENSEMBLE_ERROR_NOTATION = 2, /* a voice is not in the notation: see its notation.error */
+  SONGLIB_ENSEMBLE_ERROR_READ = 1,     /* the text of a voice could not be read whole */
+  SONGLIB_ENSEMBLE_ERROR_NOTATION = 2, /* a voice is not in the notation (with
+                                          SONGLIB_NOTATION_DETAILS: see its notation.error) */
   SONGLIB_ENSEMBLE_ERROR_NO_GROUP = 3, /* the library holds no whole group of that name */
   SONGLIB_ENSEMBLE_ERROR_VOICE = 4     /* the ensemble has no voice of that number */
 } songlib_ensemble_status;
 
-/* One voice. The caller owns an array of them; notation (its header and error) may be read
-   once the voice was loaded. */
+/* One voice. The caller owns an array of them; notation.header (and, with
+   SONGLIB_NOTATION_DETAILS, notation.error, why it was refused) may be read once the voice was
+   loaded. */
 typedef struct {
+  songlib_notation notation; /* the voice's text */
   /* Private. */
-  uint8_t flags;
-  uint32_t due_us;            /* when next is due, on the caller's clock */
-  songlib_note next;          /* the note due next; its start counts from the song's start */
-  songlib_song_source source; /* of a song of a library */
-  /* Public, once a text was loaded: its notation's header, and why it was refused. */
-  songlib_notation notation;
+  uint8_t flags;              /* loaded, sounding, what is due next */
+  songlib_written_note next;  /* the note read ahead, due when the core's time has come */
+  songlib_song_source source; /* a song of a library behind a read callback */
 } songlib_ensemble_voice;
 
-typedef struct songlib_ensemble songlib_ensemble;
-
-/* Told that the song has played to its end, its last voice's end, at `end_us`: starting the
-   next song at end_us leaves no gap. */
-typedef void (*songlib_ensemble_finished_fn)(void* context, songlib_ensemble* ensemble,
-                                             uint32_t end_us);
-
 /* A player of several voices. The caller owns it; status and failed_voice may be read. */
-struct songlib_ensemble {
+typedef struct {
   /* Private. */
   uint8_t flags;
   /* Public. */
@@ -90,39 +82,33 @@ struct songlib_ensemble {
   uint8_t failed_voice; /* the voice that status is about */
   /* Private. */
   uint8_t count;       /* voices in the array */
-  uint16_t due_voices; /* those due at due_us, one bit each */
-  uint32_t start_us;   /* the song's start, on the caller's clock */
-  uint32_t due_us;     /* when the soonest voice is due */
-  uint32_t stepped_us; /* the time of the last update */
-  uint32_t end_us;     /* the latest end of a voice so far */
+  uint16_t due_voices; /* the voices due at due_us, one bit each */
+  uint32_t due_us;     /* when the soonest voice is due; once the song has ended, its end */
   songlib_ensemble_voice* voices;
   songlib_voice_output output;
-  songlib_ensemble_finished_fn finished;
-  void* finished_context;
-};
+} songlib_ensemble;
 
 /* A stopped ensemble of the `count` voices at `voices` (which it owns from now on; at most
    SONGLIB_ENSEMBLE_MAX_VOICES are used), voice n sounding on voice n of `output` (copied);
    voice 0 is the melody. */
 void songlib_ensemble_init(songlib_ensemble* ensemble, songlib_ensemble_voice* voices,
                            uint8_t count, const songlib_voice_output* output);
-/* Calls `finished(context, ensemble, end_us)` whenever the song ends by itself; null for none.
-   The callback may load and play the next song. */
-void songlib_ensemble_on_finished(songlib_ensemble* ensemble, songlib_ensemble_finished_fn finished,
-                                  void* context);
 
 /* Loads `song` of `lib` into `voice` (0 to count - 1), to play with the voices loaded beside
-   it; `lib` must outlive the song. A song that plays is stopped first. Reads the whole text
-   once to check it, then up to its first note: on an error the voice is not loaded, and the
-   status and failed_voice say why. This takes a while (some 2 ms for a text of 60 bytes on an
-   ATmega328P at 16 MHz), so it comes before the song's start time. */
+   it; `lib` must outlive the song. A library in memory or in program memory is read straight
+   from there, one behind a read callback through the voice's own songlib_song_source. A song
+   that plays is stopped first. Reads the whole text once to check it, then up to its first
+   note: on an error the voice is not loaded, and the status and failed_voice say why. This
+   takes a while (some 2 ms for a text of 60 bytes on an ATmega328P at 16 MHz), so it comes
+   before the song's start time. */
 songlib_ensemble_status songlib_ensemble_load(songlib_ensemble* ensemble, uint8_t voice,
                                               const songlib* lib, const songlib_song* song);
 /* The same for a zero-terminated text in AVR program memory (PROGMEM; elsewhere in memory),
    which must outlive the song. */
 songlib_ensemble_status songlib_ensemble_load_progmem(songlib_ensemble* ensemble, uint8_t voice,
                                                       const char* text);
-/* The same for a text that `byte_at(context, position)` gives (songlib_byte_source.h). */
+/* The same for a text that `byte_at(context, position)` gives (songlib_byte_source.h); the
+   context must outlive the song. */
 songlib_ensemble_status songlib_ensemble_load_text(songlib_ensemble* ensemble, uint8_t voice,
                                                    songlib_byte_at_fn byte_at, void* context);
 /* Loads the voices of `group` of `lib` (songlib_voices.h), and no other: GROUP.1 into voice 0,
@@ -135,14 +121,18 @@ songlib_ensemble_status songlib_ensemble_load_group(songlib_ensemble* ensemble, 
 /* Plays the voices just loaded from `now_us` on: their first notes are due then. Does nothing
    when no voice is loaded, or while a song plays. */
 void songlib_ensemble_play(songlib_ensemble* ensemble, uint32_t now_us);
-/* Silences every voice and stops, without calling back. */
+/* Silences every voice and stops. */
 void songlib_ensemble_stop(songlib_ensemble* ensemble);
-/* Sends every tone that is due at `now_us`, or does a step of reading; call it often. */
-void songlib_ensemble_update(songlib_ensemble* ensemble, uint32_t now_us);
+/* Sends every tone that is due at `now_us`, or does a step of reading; call it often (a note
+   is at least 8.3 ms long). Returns 1 when the song has ended by itself in this call, at
+   songlib_ensemble_next_us, its last voice's end: starting the next song there leaves no
+   gap. */
+uint8_t songlib_ensemble_update(songlib_ensemble* ensemble, uint32_t now_us);
 /* 1 while a song plays. */
 uint8_t songlib_ensemble_playing(const songlib_ensemble* ensemble);
-/* While a song plays, when the next update has something to do (a time that has come while a
-   step of reading is waiting): firmware that sleeps between updates can wake then. */
+/* When the next update has something to do (a time long past while a step of reading is
+   waiting): firmware that sleeps between updates can wake then; once a song has ended, when it
+   ended. */
 uint32_t songlib_ensemble_next_us(const songlib_ensemble* ensemble);
 
 #ifdef __cplusplus

@@ -13,6 +13,7 @@
 #define SONGLIB_TEXT_BYTE(address) (*(address))
 #endif
 
+#if defined(SONGLIB_NOTATION_DETAILS)
 /* '%' stands for the error's letter. */
 SONGLIB_TEXT(EXPECTED, "expected ");
 SONGLIB_TEXT(NAME, "a name");
@@ -29,6 +30,7 @@ SONGLIB_TEXT(NOTE, "a note: a to g, h, or p for a pause");
 SONGLIB_TEXT(SHARP, "no '#' after %");
 SONGLIB_TEXT(OCTAVE, "an octave from 4 to 8");
 SONGLIB_TEXT(NOTE_END, "',' between notes");
+SONGLIB_TEXT(READ, "the text's next byte (a read error)");
 SONGLIB_TEXT(UNKNOWN, "the notation");
 SONGLIB_TEXT(FOUND, ", found ");
 SONGLIB_TEXT(THE_END, "the end of the text");
@@ -65,10 +67,14 @@ static const char* expected_text(songlib_notation_code code) {
       return OCTAVE;
     case SONGLIB_NOTATION_ERROR_NOTE_END:
       return NOTE_END;
+    case SONGLIB_NOTATION_ERROR_READ:
+      return READ;
     default:
       return UNKNOWN;
   }
 }
+
+#endif
 
 /* A text being written into a buffer that may be too small: it counts what did not fit. */
 typedef struct {
@@ -82,11 +88,14 @@ static void put_char(Writer* out, char c) {
   ++out->length;
 }
 
+#if defined(SONGLIB_NOTATION_DETAILS)
 /* Puts a stored text; '%' in it stands for `letter`. */
 static void put_text(Writer* out, const char* text, char letter) {
   char c;
   while ((c = SONGLIB_TEXT_BYTE(text++)) != '\0') put_char(out, c == '%' ? letter : c);
 }
+
+#endif
 
 /* Puts `value` in decimal with `decimals` digits after a point (none when 0). */
 static void put_decimal(Writer* out, uint64_t value, uint8_t decimals) {
@@ -107,6 +116,7 @@ static uint16_t finish(Writer* out) {
   return out->length;
 }
 
+#if defined(SONGLIB_NOTATION_DETAILS)
 uint16_t songlib_notation_message(const songlib_notation_error* error, char* buffer,
                                   uint16_t size) {
   Writer out = {buffer, size, 0};
@@ -128,6 +138,7 @@ uint16_t songlib_notation_message(const songlib_notation_error* error, char* buf
   }
   return finish(&out);
 }
+#endif
 
 uint8_t songlib_note_line(const songlib_note* note, char line[SONGLIB_NOTE_LINE_SIZE]) {
   Writer out = {line, SONGLIB_NOTE_LINE_SIZE, 0};

@@ -1,7 +1,7 @@
 /*
  * songlib_notation_text: the notation's results as text, made without stdio: an error's
- * message as `songlib check --rtttl` words it, and a note as a line of the note listing that
- * `songlib render --notes` prints:
+ * message as `songlib check --rtttl` words it (where the core keeps the error's details), and a
+ * note as a line of the note listing that `songlib render --notes` prints:
  *
  *   START LENGTH FREQUENCY      0.000 250.000 523.25
  *
@@ -23,11 +23,14 @@ extern "C" {
 #define SONGLIB_NOTATION_MESSAGE_SIZE 96
 #define SONGLIB_NOTE_LINE_SIZE 48
 
+#if defined(SONGLIB_NOTATION_DETAILS)
 /* Writes the message of `error` into `buffer` of `size` bytes (size > 0), cut to fit and ended
    by a zero byte, as "expected a duration of 1, 2, 4, 8, 16 or 32 after d=, found '3'"; the
    found part names the byte at the error's position: 'c' for a printable one, "a blank", "byte
-   9", or "the end of the text". Returns the whole message's length. */
+   9", or "the end of the text". Returns the whole message's length. With
+   SONGLIB_NOTATION_DETAILS (the tools' build) only. */
 uint16_t songlib_notation_message(const songlib_notation_error* error, char* buffer, uint16_t size);
+#endif
 
 /* Writes `note` as a line of the listing, without a line break, into `line` and a zero byte
    after it; returns the line's length. */

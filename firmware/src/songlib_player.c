@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 
+/* Kept out of line: avr-gcc would copy them into every caller. */
 #if defined(__GNUC__)
 #define SONGLIB_NOINLINE __attribute__((noinline))
 #define SONGLIB_INLINE __inline__ __attribute__((always_inline))
@@ -12,153 +13,134 @@
 #endif
 
 #define PLAYING 1
-#define HAS_NEXT 2 /* the note read ahead is timed: it is due at next.start_us */
+#define LOADED 2 /* a song is loaded and not yet played */
 #define LOOPING 4
 #define NEXT_STARTS_PASS 8 /* the note read ahead is the first of a loop's next pass */
-#define LOADED 16          /* a song is loaded and not yet played */
-#define NAMED 32           /* the song loaded last has a name: it was read whole */
-#define READ_PENDING 64    /* the note after the one played is to be read */
-#define TIME_PENDING 128   /* the note read is to be timed */
+#define READ_DUE 16        /* the note after the one played is to be read: at once */
+#define HAS_NEXT 32        /* a note is read ahead; without one the end is due */
 
-/* Whether `at` has come at `now`, on a clock that wraps: differences of up to 2^31 us (35
-   minutes) either way read right. */
-static uint8_t has_come(uint32_t now, uint32_t at) { return (int32_t)(now - at) >= 0; }
+/* An update this late may find the note due over already: the shortest note (a 32nd at
+   b=900) lasts 8333 us. */
+#define LATE_US 8192
+#define SILENCE SONGLIB_PITCH(SONGLIB_PAUSE, 0)
+#define READ_AT_ONCE_US 0x40000000UL
 
-static void play(songlib_player* player, uint32_t frequency_chz) {
-  player->output.play(player->output.context, frequency_chz);
+static void sound(const songlib_player* player, uint8_t pitch, uint8_t ahead) {
+  player->output.tone(player->output.context, pitch, ahead);
 }
 
-/* When the next thing is due: the next note, or the song's end; while a step of reading is
-   pending, the start of the note played last, which has come. */
-static uint32_t due(const songlib_player* player) { return (uint32_t)player->next.start_us; }
-
-/* The core's time: the start of the note read and not yet timed, or the end of the notes read
-   (the core's time runs on the caller's clock once the song plays: songlib_player_play moves
-   it there). */
-SONGLIB_NOINLINE static uint32_t core_time(const songlib_player* player) {
+/* When the note read ahead is due, or the end: the core's time, once the note played is
+   timed, which the update that plays it does. */
+static uint32_t due(const songlib_player* player) {
   return (uint32_t)songlib_notation_time_us(&player->notation);
 }
 
-/* The first step of the note after the one played: reads it as written. At the end of a
-   looping song it is the first note of the next pass, read ahead like any other, so that the
-   pass starts exactly at the end. Without a note the end is due where the notes read end. A
-   note is only trusted when what follows it was read too: after a read error the song ends
-   where that note would have started. */
-SONGLIB_NOINLINE static void read_step(songlib_player* player) {
-  uint8_t flags = player->flags & (uint8_t) ~(HAS_NEXT | NEXT_STARTS_PASS | READ_PENDING);
-  uint8_t step = (uint8_t)songlib_notation_read(&player->notation, &player->next);
-  if (step == SONGLIB_NOTATION_END && (flags & LOOPING) && player->source.status == SONGLIB_OK) {
-    songlib_notation_restart(&player->notation, core_time(player));
-    step = (uint8_t)songlib_notation_read(&player->notation, &player->next);
-    flags |= NEXT_STARTS_PASS;
+/* How late it is at `now` for what is due, on a clock that wraps (differences of up to 2^31
+   us, 35 minutes, either way read right): NOT_YET, ON_TIME, or LATE by LATE_US or more. */
+#define NOT_YET 0
+#define ON_TIME 1
+#define LATE 2
+SONGLIB_NOINLINE static uint8_t lateness(const songlib_player* player, uint32_t now_us) {
+  const songlib_notation* notation = &player->notation;
+  uint32_t late = now_us - (uint32_t)notation->elapsed_us;
+  /* The core's time rounded, as songlib_notation_time_us gives it: a microsecond on from a
+     half. */
+  if ((uint16_t)(2 * notation->remainder) >= notation->header.tempo) --late;
+  if ((int32_t)late < 0) return NOT_YET;
+  return late < LATE_US ? ON_TIME : LATE;
+}
+
+/* Reads the note after the one played and tells the back end. At the end of a looping song
+   it is the first note of the next pass, read ahead like any other, so that the pass starts
+   exactly at the end. A note is only trusted when what follows it was read too: without one,
+   after an error, the end is due where the notes timed end. */
+static SONGLIB_INLINE void read_step(songlib_player* player) {
+  uint8_t flags = player->flags;
+  const uint8_t step = (uint8_t)songlib_notation_read(&player->notation, &player->next);
+  if (step == SONGLIB_NOTATION_MORE) return; /* read on in the next update */
+  if (step == SONGLIB_NOTATION_END && (flags & LOOPING)) {
+    /* The next pass: its first note is read in the next update. */
+    songlib_notation_restart(&player->notation);
+    player->flags = flags | NEXT_STARTS_PASS;
+    return;
   }
-  if (player->source.status != SONGLIB_OK) {
-    player->status = SONGLIB_PLAYER_ERROR_READ;
-  } else if (step == SONGLIB_NOTATION_NOTE) {
-    flags |= TIME_PENDING;
-  } else if (step == SONGLIB_NOTATION_FAILED) {
-    /* A text that was sound when it was loaded and is not now was changed. */
-    player->status = SONGLIB_PLAYER_ERROR_NOTATION;
-  }
-  if (!(flags & TIME_PENDING)) {
+  flags &= (uint8_t)~READ_DUE;
+  if (step == SONGLIB_NOTATION_NOTE) {
+    flags |= HAS_NEXT;
+    sound(player, player->next.pitch, 1);
+  } else {
     flags &= (uint8_t)~NEXT_STARTS_PASS;
-    player->next.start_us = core_time(player);
   }
   player->flags = flags;
 }
 
-/* The second step: times the note read, which the back end learns ahead of time. */
-SONGLIB_NOINLINE static void time_step(songlib_player* player) {
-  songlib_notation_time(&player->notation, &player->next);
-  player->flags = (uint8_t)((player->flags & ~TIME_PENDING) | HAS_NEXT);
-  if (player->output.prepare != NULL) player->output.prepare(player->output.context, &player->next);
+songlib_player_status songlib_player_last_status(const songlib_player* player) {
+  uint8_t failure = songlib_notation_failure(&player->notation);
+  if (failure & SONGLIB_NOTATION_READ_ERROR_FLAG) return SONGLIB_PLAYER_ERROR_READ;
+  return failure ? SONGLIB_PLAYER_ERROR_NOTATION : SONGLIB_PLAYER_OK;
 }
 
-/* Both steps at once, where there is no hurry: the first note of a text read whole. */
-static void read_next(songlib_player* player) {
-  uint8_t step = (uint8_t)songlib_notation_read(&player->notation, &player->next);
-  player->flags &= (uint8_t) ~(HAS_NEXT | NEXT_STARTS_PASS | READ_PENDING);
-  if (player->source.status != SONGLIB_OK) {
-    player->status = SONGLIB_PLAYER_ERROR_READ;
-  } else if (step == SONGLIB_NOTATION_NOTE) {
-    time_step(player);
+/* Reads the next note whole, however many blanks it takes. */
+static uint8_t read_through(songlib_player* player) {
+  uint8_t step;
+  while ((step = (uint8_t)songlib_notation_read(&player->notation, &player->next)) ==
+         SONGLIB_NOTATION_MORE) {
   }
+  return step;
 }
 
-/* Reads the whole text that `code` began once, every note to its end, and then its first note
-   again: on an error nothing plays (a song that played is silenced). */
-static songlib_player_status finish_load(songlib_player* player, uint8_t code,
-                                         uint8_t was_playing) {
-  uint8_t step = SONGLIB_NOTATION_FAILED;
-  if (code == SONGLIB_NOTATION_OK) {
-    while ((step = (uint8_t)songlib_notation_next(&player->notation, &player->next)) ==
-           SONGLIB_NOTATION_NOTE) {
+/* Reads the whole text that a begin started once, every note to its end, and then its first
+   note again: on an error nothing plays (a song that played is silenced). */
+static songlib_player_status finish_load(songlib_player* player) {
+  const uint8_t was_playing = player->flags & PLAYING;
+  player->flags &= LOOPING;
+  while (read_through(player) == SONGLIB_NOTATION_NOTE) {
+  }
+  if (!songlib_notation_failure(&player->notation)) {
+    songlib_notation_restart(&player->notation);
+    if (read_through(player) == SONGLIB_NOTATION_NOTE) {
+      player->flags |= HAS_NEXT | LOADED;
+      sound(player, player->next.pitch, 1);
     }
   }
-  player->status = player->source.status != SONGLIB_OK ? SONGLIB_PLAYER_ERROR_READ
-                   : step == SONGLIB_NOTATION_END      ? SONGLIB_PLAYER_OK
-                                                       : SONGLIB_PLAYER_ERROR_NOTATION;
-  if (player->status == SONGLIB_PLAYER_OK) {
-    player->flags |= NAMED;
-    songlib_notation_restart(&player->notation, 0);
-    read_next(player);
-    if (player->flags & HAS_NEXT) player->flags |= LOADED;
-  }
-  if (!(player->flags & LOADED) && was_playing) play(player, 0);
-  return (songlib_player_status)player->status;
-}
-
-/* What a load starts from: nothing played or loaded, no read error; whether a song played. */
-static uint8_t start_load(songlib_player* player) {
-  uint8_t was_playing = player->flags & PLAYING;
-  player->flags &= LOOPING;
-  player->source.status = SONGLIB_OK;
-  return was_playing;
+  if (!(player->flags & LOADED) && was_playing) sound(player, SILENCE, 0);
+  return songlib_player_last_status(player);
 }
 
 void songlib_player_init(songlib_player* player, const songlib_tone_output* output) {
+  /* No text: stopped, sound, at the time 0. */
+  uint8_t* byte = (uint8_t*)player;
+  uint8_t left = sizeof *player;
+  do {
+    *byte++ = 0;
+  } while (--left != 0);
   player->output = *output;
-  player->finished = NULL;
-  player->finished_context = NULL;
-  player->flags = 0;
-  player->status = SONGLIB_PLAYER_OK;
-  player->next.start_us = 0;
-  player->source.status = SONGLIB_OK;
-}
-
-void songlib_player_on_finished(songlib_player* player, songlib_finished_fn finished,
-                                void* context) {
-  player->finished = finished;
-  player->finished_context = context;
 }
 
 songlib_player_status songlib_player_load_text(songlib_player* player, songlib_byte_at_fn byte_at,
                                                void* context) {
-  uint8_t was_playing = start_load(player);
-  return finish_load(player, songlib_notation_begin(&player->notation, byte_at, context),
-                     was_playing);
+  songlib_notation_begin(&player->notation, byte_at, context);
+  return finish_load(player);
+}
+
+/* The byte function of a library that cannot be read from here: a read error. */
+static int16_t unreadable(void* context, songlib_position position) {
+  (void)context;
+  (void)position;
+  return -2;
 }
 
 songlib_player_status songlib_player_load(songlib_player* player, const songlib* lib,
                                           const songlib_song* song) {
-  uint8_t was_playing = start_load(player);
-  uint8_t code;
-  songlib_song_source_init(&player->source, lib, song);
-  /* A library in memory or in program memory is read straight from there. */
-  if (lib->bytes != NULL) {
-    code = songlib_notation_begin_bytes(&player->notation, lib->bytes + song->offset, song->length,
-                                        lib->in_progmem);
-  } else {
-    code = songlib_notation_begin(&player->notation, songlib_song_source_next, &player->source);
-  }
-  return finish_load(player, code, was_playing);
+  if (lib->bytes == NULL) return songlib_player_load_text(player, unreadable, NULL);
+  songlib_notation_begin_bytes(&player->notation, lib->bytes + song->offset, song->length,
+                               lib->in_progmem);
+  return finish_load(player);
 }
 
 songlib_player_status songlib_player_load_progmem(songlib_player* player, const char* text) {
-  uint8_t was_playing = start_load(player);
-  return finish_load(
-      player, songlib_notation_begin_bytes(&player->notation, text, SONGLIB_NOTATION_NONE, 1),
-      was_playing);
+  songlib_notation_begin_bytes(&player->notation, text, SONGLIB_NOTATION_NONE, 1);
+  return finish_load(player);
 }
 
 void songlib_player_play(songlib_player* player, uint32_t now_us) {
@@ -166,7 +148,6 @@ void songlib_player_play(songlib_player* player, uint32_t now_us) {
   player->flags = (uint8_t)((player->flags & ~LOADED) | PLAYING);
   /* The song's time moves onto the caller's clock: the first note is due now. */
   player->notation.elapsed_us += now_us;
-  player->next.start_us += now_us;
 }
 
 songlib_player_status songlib_player_start(songlib_player* player, const songlib* lib,
@@ -179,7 +160,7 @@ songlib_player_status songlib_player_start(songlib_player* player, const songlib
 void songlib_player_stop(songlib_player* player) {
   if (!(player->flags & PLAYING)) return;
   player->flags &= (uint8_t)~PLAYING;
-  play(player, 0);
+  sound(player, SILENCE, 0);
 }
 
 void songlib_player_set_loop(songlib_player* player, uint8_t loop) {
@@ -192,88 +173,55 @@ void songlib_player_set_loop(songlib_player* player, uint8_t loop) {
 
 uint8_t songlib_player_playing(const songlib_player* player) { return player->flags & PLAYING; }
 
-uint32_t songlib_player_next_us(const songlib_player* player) { return due(player); }
-
-/* At the song's end: silence and the callback, or, for a loop turned on during the last note,
-   the next pass from here. */
-SONGLIB_NOINLINE static void song_ended(songlib_player* player) {
-  uint32_t end_us = due(player);
-  if ((player->flags & (LOOPING | NEXT_STARTS_PASS)) == LOOPING &&
-      player->status == SONGLIB_PLAYER_OK) {
-    /* Its first note is to be read, due at once: the next step does it. */
-    songlib_notation_restart(&player->notation, end_us);
-    player->flags |= READ_PENDING;
-    return;
-  }
-  player->flags &= (uint8_t) ~(PLAYING | HAS_NEXT | NEXT_STARTS_PASS);
-  play(player, 0);
-  if (player->finished != NULL) player->finished(player->finished_context, player, end_us);
+uint32_t songlib_player_next_us(const songlib_player* player) {
+  /* A time long past, while the reading of a note is due at once. */
+  return player->flags & READ_DUE ? due(player) - READ_AT_ONCE_US : due(player);
 }
 
-/* Does one step of what is pending or due: reads the next note, times it, plays it, or ends
-   the song. Returns whether what comes next is due already, so that an update on time does
-   one step and a late one catches up. */
-static uint8_t step(songlib_player* player, uint32_t now_us) {
-  uint8_t flags = player->flags;
-  if (!(flags & PLAYING)) return 0;
-  if (flags & READ_PENDING) {
-    read_step(player);
-    return has_come(now_us, core_time(player)); /* the start of the note read, or the end */
-  }
-  if (flags & TIME_PENDING) {
-    time_step(player);
-  } else if (!has_come(now_us, due(player))) {
-    return 0;
-  } else if (!(flags & HAS_NEXT) || (flags & (NEXT_STARTS_PASS | LOOPING)) == NEXT_STARTS_PASS) {
-    /* The end, or the start of a pass that the loop, turned off since, would have played. */
-    song_ended(player);
-  } else {
-    /* A note that is over already is skipped; either way the note after it is to be read,
-       which is due now, in the next update. */
-    player->flags = (uint8_t)((flags & ~HAS_NEXT) | READ_PENDING);
-    if (!has_come(now_us, due(player) + player->next.length_us)) {
-      play(player, player->next.frequency_chz);
-      return 0;
+uint8_t songlib_player_update(songlib_player* player, uint32_t now_us) {
+  uint8_t flags;
+  while ((flags = player->flags) & PLAYING) {
+    if (flags & READ_DUE) {
+      read_step(player);
+      /* A reading left for the next update: the next update goes on with it. */
+      if (player->flags & READ_DUE) return 0;
+    } else {
+      const uint8_t late = lateness(player, now_us);
+      if (late == NOT_YET) return 0;
+      if (!(flags & HAS_NEXT) || (flags & (NEXT_STARTS_PASS | LOOPING)) == NEXT_STARTS_PASS) {
+        /* The end, or the start of a pass that the loop, turned off since, would have played;
+           a loop turned on during the last note goes on from here. */
+        if ((flags & (LOOPING | HAS_NEXT)) == LOOPING &&
+            !songlib_notation_failure(&player->notation)) {
+          songlib_notation_restart(&player->notation);
+          player->flags = flags | READ_DUE;
+          continue;
+        }
+        player->flags = flags & (uint8_t) ~(PLAYING | HAS_NEXT | NEXT_STARTS_PASS);
+        sound(player, SILENCE, 0);
+        return 1;
+      }
+      /* On time, the tone comes first; late, a note that is over already is skipped. The
+         reading of the next one is the next update's. */
+      if (late == ON_TIME) sound(player, player->next.pitch, 0);
+      songlib_notation_time(&player->notation, player->next.length);
+      if (late == LATE && lateness(player, now_us) == NOT_YET) {
+        sound(player, player->next.pitch, 0);
+      }
+      player->flags = (uint8_t)((flags & ~(HAS_NEXT | NEXT_STARTS_PASS)) | READ_DUE);
+      if (late == ON_TIME) return 0;
+      continue;
     }
+    /* After a reading: late when the note read is due already. */
+    if (lateness(player, now_us) == NOT_YET) return 0;
   }
-  return has_come(now_us, due(player));
+  return 0;
 }
 
-/* Kept out of songlib_player_update, so that an update with nothing to do costs a
-   comparison. */
-SONGLIB_NOINLINE static void play_due(songlib_player* player, uint32_t now_us) {
-  while (step(player, now_us)) {
+uint8_t songlib_player_name(songlib_player* player, char* buffer, uint8_t size) {
+  if (player->notation.notes_start != 0) {
+    return songlib_notation_name(&player->notation, buffer, size);
   }
-}
-
-void songlib_player_update(songlib_player* player, uint32_t now_us) {
-  uint8_t flags = player->flags;
-  if (!(flags & PLAYING)) return;
-  /* The reading of a note, the longest step, starts here, with as little around it as can be;
-     the rest, and a late update's catching up, in play_due. */
-  if (flags & READ_PENDING) {
-    read_step(player);
-    /* Late only when the note read starts before now: its start, rounded, is the core's time
-       or a microsecond after it, which play_due tells apart. */
-    if ((int32_t)(now_us - (uint32_t)player->notation.elapsed_us) < 0) return;
-  } else if (!(flags & TIME_PENDING) && !has_come(now_us, due(player))) {
-    return;
-  }
-  play_due(player, now_us);
-}
-
-uint8_t songlib_player_name(const songlib_player* player, char* buffer, uint8_t size) {
-  const songlib_notation* notation = &player->notation;
-  songlib_position at = notation->header.name_start;
-  uint8_t copied = 0;
-  int16_t byte;
-  if (size == 0) return 0;
-  if (player->flags & NAMED) {
-    while (copied + 1u < size && at < notation->header.name_end &&
-           (byte = songlib_notation_byte(notation, at++)) >= 0) {
-      buffer[copied++] = (char)byte;
-    }
-  }
-  buffer[copied] = '\0';
-  return copied;
+  if (size != 0) buffer[0] = '\0';
+  return 0;
 }

@@ -273,9 +273,11 @@ static void silence(songlib_rp2040_pwm* pwm) {
   write_pending(pwm, pwm->pending ? pwm->pending_top : pwm->top, 0);
 }
 
-static void prepare_frequency(songlib_rp2040_pwm* pwm, uint32_t frequency_chz) {
+static void prepare_pitch(songlib_rp2040_pwm* pwm, uint8_t pitch) {
+  const uint32_t frequency_chz = songlib_notation_frequency_chz(
+      (int8_t)SONGLIB_PITCH_SEMITONE(pitch), SONGLIB_PITCH_OCTAVE(pitch));
   uint32_t divider;
-  pwm->prepared_chz = frequency_chz;
+  pwm->prepared_pitch = pitch;
   pwm->prepared_ok = songlib_rp2040_pwm_choose(pwm->clk_sys_hz, frequency_chz, &pwm->prepared);
   if (!pwm->prepared_ok) return;
   pwm->prepared_compare = (uint16_t)((pwm->prepared.top + 1u) / 2u);
@@ -293,14 +295,15 @@ static void prepare_frequency(songlib_rp2040_pwm* pwm, uint32_t frequency_chz) {
                  (divider * pwm->prepared.divider));
 }
 
-static void prepare(void* context, const songlib_note* note) {
-  prepare_frequency((songlib_rp2040_pwm*)context, note->frequency_chz);
-}
-
-static void play(void* context, uint32_t frequency_chz) {
+/* A note ahead is worked out now; a note due is played from what was worked out. */
+static void tone(void* context, uint8_t pitch, uint8_t ahead) {
   songlib_rp2040_pwm* pwm = (songlib_rp2040_pwm*)context;
+  if (ahead) {
+    prepare_pitch(pwm, pitch);
+    return;
+  }
   /* Unprepared, it has to be worked out now, and the tone starts late. */
-  if (frequency_chz != pwm->prepared_chz) prepare_frequency(pwm, frequency_chz);
+  if (pitch != pwm->prepared_pitch) prepare_pitch(pwm, pitch);
   if (pwm->prepared_ok) {
     sound(pwm);
   } else {
@@ -316,7 +319,7 @@ void songlib_rp2040_pwm_output_init(songlib_rp2040_pwm* pwm, songlib_tone_output
   pwm->slice = PWM_BASE + PWM_SLICE_SIZE * ((gpio >> 1) & 7u);
   pwm->slice_bit = (uint8_t)(1u << ((gpio >> 1) & 7u));
   pwm->gpio_ctrl = (uint32_t)&IO_BANK0_GPIO_CTRL(gpio);
-  pwm->prepared_chz = 0;
+  pwm->prepared_pitch = SONGLIB_PITCH(SONGLIB_PAUSE, 0);
   pwm->prepared_ok = 0;
   slice = SLICE(pwm);
   /* Silent, free-running, counting every cycle. DIV is written while the slice runs: the
@@ -332,9 +335,7 @@ void songlib_rp2040_pwm_output_init(songlib_rp2040_pwm* pwm, songlib_tone_output
   }
   take_latched(pwm);
   REGISTER(pwm->gpio_ctrl) = GPIO_FUNCSEL_PWM;
-  output->prepare = prepare;
-  output->play = play;
-  output->context = pwm;
+  songlib_tone_output_callback(output, tone, pwm);
 }
 
 #endif

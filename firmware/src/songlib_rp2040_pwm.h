@@ -1,8 +1,8 @@
 /*
  * songlib_rp2040_pwm: a tone back end on a PWM slice of an RP2040, at register level, with no
  * SDK: the slice makes the square wave by itself, with no interrupt and no jitter. The player
- * hands it each frequency a note ahead (prepare), so the divider, TOP and all the rest are
- * worked out before the note is due.
+ * tells it each note a note ahead, so the divider, TOP and all the rest are worked out before
+ * the note is due.
  *
  *   songlib_rp2040_pwm pwm;
  *   songlib_tone_output output;
@@ -75,11 +75,11 @@ typedef struct {
   uint8_t pending;               /* pending_* waits for the next wrap */
   uint8_t slice_bit;
   uint8_t prepared_ok;
+  uint8_t prepared_pitch; /* of the tone prepared */
   uint8_t gpio;
   songlib_rp2040_pwm_setting prepared;
   uint16_t pending_top, pending_compare; /* written, latched at the next wrap */
   uint16_t divider;
-  uint32_t prepared_chz;
   uint32_t clk_sys_hz;
 } songlib_rp2040_pwm;
 

@@ -51,8 +51,35 @@ uint8_t songlib_timer1_choose(uint32_t cpu_hz, uint32_t frequency_chz,
   return 0;
 }
 
+/* The counts of a half period `shift` octaves and bits below `half_period_4`, rounded:
+   round(x / 2^k) is (floor(x / 2^(k-1)) + 1) / 2, without the carry out of 16 bits. */
+static uint16_t note_compare(uint16_t half_period_4, uint8_t shift) {
+  uint16_t counts = half_period_4;
+  if (shift != 0) {
+    counts = (uint16_t)(counts >> (shift - 1));
+    counts = (uint16_t)((counts >> 1) + (counts & 1));
+  }
+  return (uint16_t)(counts - 1);
+}
+
+uint16_t songlib_timer1_pitch_compare(uint32_t cpu_hz, uint8_t pitch) {
+  static const uint32_t octave_8[12] = {
+#define ENTRY(value) value,
+      SONGLIB_NOTATION_OCTAVE_8(ENTRY)
+#undef ENTRY
+  };
+  const int bits = SONGLIB_TIMER1_FRACTION_BITS(cpu_hz);
+  const uint8_t semitone = SONGLIB_PITCH_SEMITONE(pitch);
+  const uint8_t row = (uint8_t)(SONGLIB_PITCH_OCTAVE(pitch) - 4);
+  if (semitone > 11 || row > 4 || bits < 0) return 0;
+  return note_compare(
+      (uint16_t)SONGLIB_TIMER1_HALF_PERIOD_4(cpu_hz, octave_8[semitone], (unsigned)bits),
+      (uint8_t)(row + bits));
+}
+
 #if defined(SONGLIB_TIMER1_OUTPUT)
 
+#include <avr/interrupt.h>
 #include <avr/pgmspace.h>
 
 #if defined(__AVR_ATmega32U4__) || defined(__AVR_ATmega2560__) || defined(__AVR_ATmega1280__)
@@ -61,20 +88,12 @@ uint8_t songlib_timer1_choose(uint32_t cpu_hz, uint32_t frequency_chz,
 #define OC1A_BIT _BV(PORTB1)
 #endif
 
-/* The compare values of the notation's notes, octaves 4 to 8, worked out for F_CPU by the
-   compiler with the rule of songlib_timer1_choose; all of them count the CPU clock itself. */
-#define COMPARE_IN(octave, octave_8) \
-  (uint16_t) SONGLIB_TIMER1_NOTE_COMPARE(F_CPU, SONGLIB_NOTATION_FREQUENCY_CHZ(octave_8, octave)),
-#define IN_4(octave_8) COMPARE_IN(4, octave_8)
-#define IN_5(octave_8) COMPARE_IN(5, octave_8)
-#define IN_6(octave_8) COMPARE_IN(6, octave_8)
-#define IN_7(octave_8) COMPARE_IN(7, octave_8)
-#define IN_8(octave_8) COMPARE_IN(8, octave_8)
-static const uint16_t NOTE_COMPARES[5][12] PROGMEM = {{SONGLIB_NOTATION_OCTAVE_8(IN_4)},
-                                                      {SONGLIB_NOTATION_OCTAVE_8(IN_5)},
-                                                      {SONGLIB_NOTATION_OCTAVE_8(IN_6)},
-                                                      {SONGLIB_NOTATION_OCTAVE_8(IN_7)},
-                                                      {SONGLIB_NOTATION_OCTAVE_8(IN_8)}};
+#define FRACTION_BITS SONGLIB_TIMER1_FRACTION_BITS(F_CPU)
+
+/* Octave 4's half periods, worked out for F_CPU by the compiler. */
+#define HALF_PERIOD(octave_8) \
+  (uint16_t) SONGLIB_TIMER1_HALF_PERIOD_4(F_CPU, octave_8, FRACTION_BITS),
+static const uint16_t HALF_PERIODS[12] PROGMEM = {SONGLIB_NOTATION_OCTAVE_8(HALF_PERIOD)};
 
 /* Stops the timer and hands the pin back to PORTB. */
 static void release_pin(void) {
@@ -82,7 +101,11 @@ static void release_pin(void) {
   TCCR1A = 0;
 }
 
+/* Both are made with interrupts masked: an interrupt inside the pulse would stretch it, and
+   the timer's 16-bit registers are written through a register they share. */
 static void sound(uint16_t compare) {
+  const uint8_t sreg = SREG;
+  cli();
   release_pin();
   /* Low for two cycles, then high: the tone starts with a rising edge now. */
   PORTB |= OC1A_BIT;
@@ -96,43 +119,38 @@ static void sound(uint16_t compare) {
   OCR1A = compare;
   TCNT1 = 0;
   TCCR1B = _BV(WGM12) | _BV(CS10);
+  SREG = sreg;
 }
 
 static void silence(void) {
+  const uint8_t sreg = SREG;
+  cli();
   release_pin();
   /* High for two cycles, then low: the silence starts with a falling edge now. */
   PORTB &= (uint8_t)~OC1A_BIT;
   PORTB |= OC1A_BIT;
   PORTB &= (uint8_t)~OC1A_BIT;
+  SREG = sreg;
 }
 
-static void prepare(void* context, const songlib_note* note) {
-  songlib_timer1* timer1 = (songlib_timer1*)context;
-  uint8_t row = (uint8_t)(note->octave - 4);
-  timer1->prepared_chz = 0;
-  if ((uint8_t)note->semitone < 12 && row < 5) {
-    timer1->prepared_compare = pgm_read_word(&NOTE_COMPARES[row][(uint8_t)note->semitone]);
-    timer1->prepared_chz = note->frequency_chz;
-  }
-}
-
-static void play(void* context, uint32_t frequency_chz) {
-  const songlib_timer1* timer1 = (const songlib_timer1*)context;
-  if (frequency_chz != 0 && frequency_chz == timer1->prepared_chz) {
-    sound(timer1->prepared_compare);
+static void tone(void* context, uint8_t pitch, uint8_t ahead) {
+  const uint8_t semitone = SONGLIB_PITCH_SEMITONE(pitch);
+  const uint8_t row = (uint8_t)(SONGLIB_PITCH_OCTAVE(pitch) - 4);
+  (void)context;
+  if (ahead) return; /* nothing to work out */
+  if (semitone < 12 && row < 5) {
+    sound(note_compare(pgm_read_word(&HALF_PERIODS[semitone]), (uint8_t)(row + FRACTION_BITS)));
   } else {
     silence();
   }
 }
 
-void songlib_timer1_output_init(songlib_timer1* timer1, songlib_tone_output* output) {
-  timer1->prepared_chz = 0;
+void songlib_timer1_output_init(songlib_tone_output* output) {
   release_pin();
   PORTB &= (uint8_t)~OC1A_BIT;
   DDRB |= OC1A_BIT;
-  output->prepare = prepare;
-  output->play = play;
-  output->context = timer1;
+  output->tone = tone;
+  output->context = NULL;
 }
 
 #endif

@@ -2,15 +2,14 @@
  * songlib_timer1: a tone back end on Timer1 of an AVR, the 16-bit timer, in CTC mode toggling
  * OC1A (pin 9 of an Uno or a Leonardo, pin 11 of a Mega): the timer makes the square wave by
  * itself, with no interrupt and no jitter. It plays the notes of the notation, octaves 4 to 8,
- * from a table of their compare values that the compiler works out for F_CPU (at most 34 MHz,
- * where every note counts the CPU clock itself) by the rule of songlib_timer1_choose, so
- * nothing is computed on the chip: the player hands it each note a note ahead (prepare), and
- * the tone starts with a few register writes. A frequency that was not prepared, which the
- * player never sends, is silence.
+ * from a table of octave 4's half periods that the compiler works out for F_CPU (at most 34
+ * MHz, where every note counts the CPU clock itself), with a bit or more after the point, each
+ * octave a shift of it: within half a count (and 1/32 more at 16 MHz) of the exact half period,
+ * 0.28 cent at worst in octaves 4 to 7 at 16 MHz. A tone starts with a table read, a shift and
+ * a few register writes; any other pitch is silence.
  *
- *   songlib_timer1 timer1;
  *   songlib_tone_output output;
- *   songlib_timer1_output_init(&timer1, &output);
+ *   songlib_timer1_output_init(&output);
  *   songlib_player_init(&player, &output);
  *
  * On the pin, every tone starts with a rising edge at its start and every silence with a
@@ -18,8 +17,8 @@
  * repeats the one before it, or a pause after a pause, shows where it starts (to a logic
  * analyser or a test), and a buzzer cannot hear a pulse of 0.125 us.
  *
- * The choice of prescaler and compare value for any frequency is a pure function, for any
- * clock; the back end needs F_CPU.
+ * The choice of prescaler and compare value for any frequency, and the back end's for a note,
+ * are pure functions, for any clock; the back end needs F_CPU.
  */
 #ifndef SONGLIB_TIMER1_H
 #define SONGLIB_TIMER1_H
@@ -56,20 +55,29 @@ uint16_t songlib_timer1_prescaler(uint8_t clock_select);
 uint8_t songlib_timer1_choose(uint32_t cpu_hz, uint32_t frequency_chz,
                               songlib_timer1_setting* setting);
 
-/* The compare value of a note of `frequency_chz` at `cpu_hz` (at most 34 MHz) with no
-   prescaler, as songlib_timer1_choose gives it: a constant expression, for the back end's
-   table. */
-#define SONGLIB_TIMER1_SCALED_HALF_PERIOD(cpu_hz) ((cpu_hz)*50ULL)
-#define SONGLIB_TIMER1_COUNTS(cpu_hz, frequency_chz) \
-  (SONGLIB_TIMER1_SCALED_HALF_PERIOD(cpu_hz) / (frequency_chz))
-#define SONGLIB_TIMER1_REST(cpu_hz, frequency_chz) \
-  (SONGLIB_TIMER1_SCALED_HALF_PERIOD(cpu_hz) % (frequency_chz))
-#define SONGLIB_TIMER1_UP(cpu_hz, f)                                 \
-  (2 * SONGLIB_TIMER1_REST(cpu_hz, f) >= (f) ||                      \
-   SONGLIB_TIMER1_REST(cpu_hz, f) * SONGLIB_TIMER1_REST(cpu_hz, f) > \
-       SONGLIB_TIMER1_COUNTS(cpu_hz, f) * (f) * ((f)-2 * SONGLIB_TIMER1_REST(cpu_hz, f)))
-#define SONGLIB_TIMER1_NOTE_COMPARE(cpu_hz, frequency_chz) \
-  (SONGLIB_TIMER1_COUNTS(cpu_hz, frequency_chz) + SONGLIB_TIMER1_UP(cpu_hz, frequency_chz) - 1)
+/* What the back end plays a note of the notation with: the half period of the semitone in
+   octave 4 at `cpu_hz`, in counts of the CPU clock with `bits` bits after the point, rounded,
+   from `octave_8`, its entry of SONGLIB_NOTATION_OCTAVE_8 (1/256 cHz in octave 8, 16 times
+   octave 4's); the bits, as many as fit in 16 bits, at most 4 (1 at 16 MHz, 0 past 17 MHz,
+   none past 34 MHz); and the counts of a half period `shift` octaves and bits down from
+   there, rounded once more. Constant expressions, for the back end's table. */
+#define SONGLIB_TIMER1_HALF_PERIOD_4(cpu_hz, octave_8, bits) \
+  ((((cpu_hz)*409600ULL << (bits)) / (octave_8) + 1) >> 1)
+#define SONGLIB_TIMER1_FITS(cpu_hz, bits) \
+  (SONGLIB_TIMER1_HALF_PERIOD_4(cpu_hz, 107161832UL, bits) <= 65535u)
+#define SONGLIB_TIMER1_FRACTION_BITS(cpu_hz) \
+  (SONGLIB_TIMER1_FITS(cpu_hz, 4)   ? 4      \
+   : SONGLIB_TIMER1_FITS(cpu_hz, 3) ? 3      \
+   : SONGLIB_TIMER1_FITS(cpu_hz, 2) ? 2      \
+   : SONGLIB_TIMER1_FITS(cpu_hz, 1) ? 1      \
+   : SONGLIB_TIMER1_FITS(cpu_hz, 0) ? 0      \
+                                    : -1)
+
+/* The compare value the back end gives `pitch` (songlib_notation.h), a note of octaves 4 to 8,
+   with no prescaler at `cpu_hz` (at most 34 MHz): the half period of its octave, rounded from
+   octave 4's with the bits above, less one. 0 for a pause or another octave. The back end
+   takes the same from a table that the compiler works out for F_CPU. */
+uint16_t songlib_timer1_pitch_compare(uint32_t cpu_hz, uint8_t pitch);
 
 #if defined(__AVR__) && defined(OCR1A) && defined(F_CPU)
 #if defined(__AVR_ATmega328P__) || defined(__AVR_ATmega328__) || defined(__AVR_ATmega168__) || \
@@ -78,19 +86,14 @@ uint8_t songlib_timer1_choose(uint32_t cpu_hz, uint32_t frequency_chz,
     defined(__AVR_ATmega2560__) || defined(__AVR_ATmega1280__)
 #define SONGLIB_TIMER1_OUTPUT 1
 
-#if F_CPU > 34000000UL
+#if SONGLIB_TIMER1_FRACTION_BITS(F_CPU) < 0
 #error "songlib_timer1 counts a note of octave 4 with no prescaler: F_CPU of 34 MHz at most"
 #endif
 
-/* The back end's state: the note prepared for the next tone (0 Hz: none). */
-typedef struct {
-  uint32_t prepared_chz;
-  uint16_t prepared_compare;
-} songlib_timer1;
-
 /* Takes Timer1 and its OC1A pin over (the pin becomes a low output) and makes `output` play
-   there. The timer's interrupts are left alone; nothing else may use Timer1. */
-void songlib_timer1_output_init(songlib_timer1* timer1, songlib_tone_output* output);
+   there. The back end keeps no state. The timer's interrupts are left alone; nothing else may
+   use Timer1. */
+void songlib_timer1_output_init(songlib_tone_output* output);
 
 #endif
 #endif

@@ -15,6 +15,7 @@
 #endif
 
 #define SONGLIB_INLINE __inline__ __attribute__((always_inline))
+#define SONGLIB_NOINLINE __attribute__((noinline))
 
 volatile songlib_timer1_wave songlib_timer1_waves[2] = {{0, 0, 0}, {0, 0, 0}};
 
@@ -80,42 +81,60 @@ static SONGLIB_INLINE void silence(uint8_t b) {
   SREG = sreg;
 }
 
-static void prepare(void* context, uint8_t voice, const songlib_note* note) {
-  songlib_timer1_voices* timer1 = (songlib_timer1_voices*)context;
-  uint8_t octave = note->octave;
-  if (voice >= 2) {
-    if (voice == 2 && timer1->more.prepare != NULL) {
-      timer1->more.prepare(timer1->more.context, note);
-    }
-    return;
-  }
-  timer1->prepared_chz[voice] = 0;
-  if ((uint8_t)note->semitone < 12 && octave >= 4 && octave <= 8) {
-    uint32_t step = pgm_read_dword(&OCTAVE_8_STEPS[(uint8_t)note->semitone]);
+/* No pitch: what a voice has prepared before its first note; no pitch of the notation is it. */
+#define NO_PITCH 0xFF
+
+/* Works the half period of `pitch` out for voice `b`: none (0) for a pause, or any pitch of no
+   note, which is silence. */
+static SONGLIB_NOINLINE void prepare(songlib_timer1_voices* timer1, uint8_t b, uint8_t pitch) {
+  const uint8_t semitone = SONGLIB_PITCH_SEMITONE(pitch);
+  const uint8_t octave = SONGLIB_PITCH_OCTAVE(pitch);
+  uint32_t step = 0;
+  if (semitone < 12 && octave >= 4 && octave <= 8) {
+    step = pgm_read_dword(&OCTAVE_8_STEPS[semitone]);
     step = (step + (1UL << (octave - 1))) >> octave;
-    timer1->prepared[voice].step_fraction = (uint8_t)step;
-    timer1->prepared[voice].step = (uint16_t)(step >> 8);
-    timer1->prepared_chz[voice] = note->frequency_chz;
+  }
+  timer1->prepared[b].step_fraction = (uint8_t)step;
+  timer1->prepared[b].step = (uint16_t)(step >> 8);
+  timer1->prepared_pitch[b] = pitch;
+}
+
+/* Voice `b`'s prepared pitch from now on, a tone or silence: each voice by itself, so that
+   each finds its registers at once. */
+static SONGLIB_INLINE void play(const songlib_timer1_voices* timer1, uint8_t b) {
+  if (timer1->prepared[b].step != 0) {
+    sound(b, &timer1->prepared[b]);
+  } else {
+    silence(b);
   }
 }
 
-static void play(void* context, uint8_t voice, uint32_t frequency_chz) {
-  const songlib_timer1_voices* timer1 = (const songlib_timer1_voices*)context;
-  /* Each voice by itself, so that each finds its registers and its note at once. */
-  if (voice == 0) {
-    if (frequency_chz != 0 && frequency_chz == timer1->prepared_chz[0]) {
-      sound(0, &timer1->prepared[0]);
-    } else {
-      silence(0);
+static void tone(void* context, uint8_t voice, uint8_t pitch, uint8_t ahead);
+
+/* A pitch due that was not told ahead (a silence at a voice's end): prepared first, and then
+   the prepared one played. */
+static SONGLIB_NOINLINE void prepare_and_play(songlib_timer1_voices* timer1, uint8_t voice,
+                                              uint8_t pitch) {
+  prepare(timer1, voice, pitch);
+  tone(timer1, voice, pitch, 0);
+}
+
+/* A pitch told ahead is prepared then, so that when it is due the tone starts with no call
+   and no work but the registers'. */
+static void tone(void* context, uint8_t voice, uint8_t pitch, uint8_t ahead) {
+  songlib_timer1_voices* timer1 = (songlib_timer1_voices*)context;
+  if (voice >= 2) {
+    if (voice == 2 && timer1->more.tone != NULL) {
+      timer1->more.tone(timer1->more.context, pitch, ahead);
     }
-  } else if (voice == 1) {
-    if (frequency_chz != 0 && frequency_chz == timer1->prepared_chz[1]) {
-      sound(1, &timer1->prepared[1]);
-    } else {
-      silence(1);
-    }
-  } else if (voice == 2 && timer1->more.play != NULL) {
-    timer1->more.play(timer1->more.context, frequency_chz);
+  } else if (ahead) {
+    prepare(timer1, voice, pitch);
+  } else if (pitch != timer1->prepared_pitch[voice]) {
+    prepare_and_play(timer1, voice, pitch);
+  } else if (voice == 0) {
+    play(timer1, 0);
+  } else {
+    play(timer1, 1);
   }
 }
 
@@ -131,18 +150,17 @@ void songlib_timer1_voices_output_init(songlib_timer1_voices* timer1,
   PORTB &= (uint8_t) ~(OC1A_BIT | OC1B_BIT);
   DDRB |= OC1A_BIT | OC1B_BIT;
   for (b = 0; b < 2; ++b) {
-    timer1->prepared_chz[b] = 0;
+    timer1->prepared_pitch[b] = NO_PITCH;
+    timer1->prepared[b].step = 0;
     songlib_timer1_waves[b].step = 0;
   }
-  timer1->more.prepare = NULL;
-  timer1->more.play = NULL;
+  timer1->more.tone = NULL;
   timer1->more.context = NULL;
   if (more != NULL) timer1->more = *more;
   /* Normal mode, counting the CPU clock from 0 to 65535 and round again. */
   TCNT1 = 0;
   TCCR1B = _BV(CS10);
-  output->prepare = prepare;
-  output->play = play;
+  output->tone = tone;
   output->context = timer1;
 }
 

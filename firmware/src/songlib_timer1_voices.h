@@ -15,8 +15,9 @@
  * cycles of a 16 MHz part (5.33 % if each interrupt wakes it from idle sleep, 4 cycles
  * more). The notes are those of the notation, octaves 4 to 8, each half period worked out
  * from a table of 12 that the compiler makes for F_CPU (at most 34 MHz, where C4's half
- * period fills the 16 bits); the player hands the back end each note a note ahead (prepare).
- * A frequency that was not prepared, which the player never sends, is silence.
+ * period fills the 16 bits); the player tells the back end each note a note ahead, when it
+ * works the half period out, so that a tone starts with a few register writes. Any other
+ * pitch is silence.
  *
  *   songlib_timer1_voices timer1;
  *   songlib_voice_output output;
@@ -85,12 +86,12 @@ typedef struct {
 } songlib_timer1_wave;
 extern volatile songlib_timer1_wave songlib_timer1_waves[2];
 
-/* The back end's state: the note prepared for each voice (0 Hz: none) with its half period,
-   and where a third voice goes. */
+/* The back end's state: the pitch told ahead for each voice with its half period, and where a
+   third voice goes. */
 typedef struct {
-  uint32_t prepared_chz[2];
   songlib_timer1_wave prepared[2];
-  songlib_tone_output more; /* play null: no third voice */
+  uint8_t prepared_pitch[2];
+  songlib_tone_output more; /* tone null: no third voice */
 } songlib_timer1_voices;
 
 /* Takes Timer1 and its OC1A and OC1B pins over (they become low outputs; on an Uno pins 9 and

@@ -113,35 +113,28 @@ static void silence(void) {
   SREG = sreg;
 }
 
-static void prepare(void* context, const songlib_note* note) {
-  songlib_timer2* timer2 = (songlib_timer2*)context;
-  uint8_t row = (uint8_t)(note->octave - 4);
-  timer2->prepared_chz = 0;
-  if ((uint8_t)note->semitone < 12 && row < 5) {
-    const songlib_timer2_setting* at = &NOTE_SETTINGS[row][(uint8_t)note->semitone];
-    timer2->prepared.clock_select = pgm_read_byte(&at->clock_select);
-    timer2->prepared.compare = pgm_read_byte(&at->compare);
-    timer2->prepared_chz = note->frequency_chz;
-  }
-}
-
-static void play(void* context, uint32_t frequency_chz) {
-  const songlib_timer2* timer2 = (const songlib_timer2*)context;
-  if (frequency_chz != 0 && frequency_chz == timer2->prepared_chz) {
-    sound(timer2->prepared);
+static void tone(void* context, uint8_t pitch, uint8_t ahead) {
+  const uint8_t semitone = SONGLIB_PITCH_SEMITONE(pitch);
+  const uint8_t row = (uint8_t)(SONGLIB_PITCH_OCTAVE(pitch) - 4);
+  (void)context;
+  if (ahead) return; /* nothing to work out */
+  if (semitone < 12 && row < 5) {
+    const songlib_timer2_setting* at = &NOTE_SETTINGS[row][semitone];
+    songlib_timer2_setting setting;
+    setting.clock_select = pgm_read_byte(&at->clock_select);
+    setting.compare = pgm_read_byte(&at->compare);
+    sound(setting);
   } else {
     silence();
   }
 }
 
-void songlib_timer2_output_init(songlib_timer2* timer2, songlib_tone_output* output) {
-  timer2->prepared_chz = 0;
+void songlib_timer2_output_init(songlib_tone_output* output) {
   release_pin();
   PORTB &= (uint8_t)~OC2A_BIT;
   DDRB |= OC2A_BIT;
-  output->prepare = prepare;
-  output->play = play;
-  output->context = timer2;
+  output->tone = tone;
+  output->context = NULL;
 }
 
 #endif

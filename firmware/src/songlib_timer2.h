@@ -4,9 +4,8 @@
  * no interrupt. A back end of one voice (songlib_tone_output.h): the third voice beside
  * Timer1's two (songlib_timer1_voices.h), or the one voice of the player (songlib_player.h).
  *
- *   songlib_timer2 timer2;
  *   songlib_tone_output third;
- *   songlib_timer2_output_init(&timer2, &third);
+ *   songlib_timer2_output_init(&third);
  *   songlib_timer1_voices_output_init(&timer1, &third, &output);
  *
  * Its limits are the 8 bits: a tone is a prescaler (1, 8, 32, 64, 128, 256 or 1024) and a
@@ -18,12 +17,11 @@
  *   octave 4: 5.67 cents, octave 5: 5.67, octave 6: 6.17, octave 7: 9.47, octave 8: 6.17
  *
  * (Timer1 in CTC mode, songlib_timer1.h: 0.28 cents in octaves 4 to 7; Timer1's two voices,
- * with the fraction carried: 0.002.) Nothing is computed on the chip: the player hands the
- * back end each note a note ahead (prepare), and a tone starts with a few register writes. A
- * frequency that was not prepared, which the player never sends, is silence. Each tone starts
- * with a rising edge at its start and each silence with a falling edge, each right after a
- * pulse of two cycles the other way, with the interrupts masked meanwhile. Arduino's tone()
- * uses Timer2 too: a program has one or the other.
+ * with the fraction carried: 0.002.) Nothing is computed on the chip, and the back end keeps no
+ * state: a tone starts with two table reads and a few register writes; any other pitch is
+ * silence. Each tone starts with a rising edge at its start and each silence with a falling
+ * edge, each right after a pulse of two cycles the other way, with the interrupts masked
+ * meanwhile. Arduino's tone() uses Timer2 too: a program has one or the other.
  *
  * The choice of prescaler and count for any frequency is a pure function, for any clock; the
  * back end needs F_CPU.
@@ -108,15 +106,10 @@ uint8_t songlib_timer2_choose(uint32_t cpu_hz, uint32_t frequency_chz,
     defined(__AVR_ATmega1280__)
 #define SONGLIB_TIMER2_OUTPUT 1
 
-/* The back end's state: the note prepared for the next tone (0 Hz: none). */
-typedef struct {
-  uint32_t prepared_chz;
-  songlib_timer2_setting prepared;
-} songlib_timer2;
-
 /* Takes Timer2 and its OC2A pin over (the pin becomes a low output) and makes `output` play
-   there. The timer's interrupts are left alone; nothing else may use Timer2. */
-void songlib_timer2_output_init(songlib_timer2* timer2, songlib_tone_output* output);
+   there. The back end keeps no state. The timer's interrupts are left alone; nothing else may
+   use Timer2. */
+void songlib_timer2_output_init(songlib_tone_output* output);
 
 #endif
 #endif

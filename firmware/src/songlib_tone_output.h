@@ -1,13 +1,15 @@
 /*
- * songlib_tone_output: where the player sends its tones. A back end is two calls and their
- * context: `play` sounds a frequency, in hundredths of a hertz, or stops the sound for 0;
- * `prepare`, which may be null, is told the note that play sounds next as soon as it is known,
- * a note ahead, so that a back end with work to do (a timer's prescaler and compare value)
- * does it then and not when the tone is due. It gets the whole note: its frequency, and its
- * semitone and octave, for a back end that looks its setting up in a table.
+ * songlib_tone_output: where the player sends its tones. A back end is one function and its
+ * context: `tone(context, pitch, ahead)` is told each note's pitch (songlib_notation.h:
+ * SONGLIB_PITCH_SEMITONE and SONGLIB_PITCH_OCTAVE of it, the semitone SONGLIB_PAUSE for a
+ * pause) twice: a note ahead, as soon as it is read (ahead 1), so that a back end with work to
+ * do (a divider to search) does it then; and when it is due (ahead 0), when it sounds that
+ * pitch from now on, or stops the sound for a pause. songlib_notation_frequency_chz gives a
+ * pitch's frequency. A back end that has no work ahead returns at once when ahead is 1.
  *
  * Back ends: any function of your own (songlib_tone_output_callback), Timer1 of an AVR
- * (songlib_timer1.h), and Arduino's tone() (songlib_arduino_tone.h).
+ * (songlib_timer1.h), Arduino's tone() (songlib_arduino_tone.h), a PWM slice of an RP2040
+ * (songlib_rp2040_pwm.h).
  */
 #ifndef SONGLIB_TONE_OUTPUT_H
 #define SONGLIB_TONE_OUTPUT_H
@@ -20,18 +22,15 @@
 extern "C" {
 #endif
 
-/* Sounds `frequency_chz` hundredths of a hertz from now on; 0 is silence. */
-typedef void (*songlib_tone_fn)(void* context, uint32_t frequency_chz);
-/* Told the note whose frequency (note->frequency_chz, 0 for a pause) play gets next. */
-typedef void (*songlib_prepare_fn)(void* context, const songlib_note* note);
+/* Told the pitch that sounds next (ahead 1), or that sounds from now on (ahead 0). */
+typedef void (*songlib_tone_fn)(void* context, uint8_t pitch, uint8_t ahead);
 
 typedef struct {
-  songlib_prepare_fn prepare; /* may be null */
-  songlib_tone_fn play;
+  songlib_tone_fn tone;
   void* context;
 } songlib_tone_output;
 
-/* A back end that is one function: `tone(context, frequency_chz)` at each note. */
+/* A back end that is one function of your own: `tone(context, pitch, ahead)`. */
 void songlib_tone_output_callback(songlib_tone_output* output, songlib_tone_fn tone, void* context);
 
 #ifdef __cplusplus

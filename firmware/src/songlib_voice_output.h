@@ -1,13 +1,15 @@
 /*
  * songlib_voice_output: where a player of several voices (songlib_ensemble.h) sends its
- * tones. The same as songlib_tone_output.h, with the voice: `play` sounds a frequency, in
- * hundredths of a hertz, on voice `voice` (0 for the first, the melody), or silences it for
- * 0; `prepare`, which may be null, is told the note that play sounds next on that voice as
- * soon as it is known, a note ahead, so that a back end does its work then.
+ * tones. The same as songlib_tone_output.h, with the voice: `tone(context, voice, pitch,
+ * ahead)` is told each note's pitch on voice `voice` (0 for the first, the melody) twice: a
+ * note ahead, as soon as it is read (ahead 1), so that a back end with work to do does it
+ * then; and when it is due (ahead 0), when that voice sounds the pitch from now on, or falls
+ * silent for a pause (the semitone SONGLIB_PAUSE, songlib_notation.h). A back end that has no
+ * work ahead returns at once when ahead is 1.
  *
  * Back ends: a function of your own that takes the voice (songlib_voice_output_callback), for
- * any platform; and two voices on Timer1 of an AVR with a third where you like, such as
- * Timer2 (songlib_timer1_voices.h, songlib_timer2.h).
+ * any platform; and two voices on Timer1 of an AVR with a third on any back end of one voice,
+ * such as Timer2's (songlib_timer1_voices.h, songlib_timer2.h).
  */
 #ifndef SONGLIB_VOICE_OUTPUT_H
 #define SONGLIB_VOICE_OUTPUT_H
@@ -20,20 +22,16 @@
 extern "C" {
 #endif
 
-/* Sounds `frequency_chz` hundredths of a hertz on `voice` from now on; 0 is silence. */
-typedef void (*songlib_voice_tone_fn)(void* context, uint8_t voice, uint32_t frequency_chz);
-/* Told the note whose frequency (note->frequency_chz, 0 for a pause) play gets next on
-   `voice`. */
-typedef void (*songlib_voice_prepare_fn)(void* context, uint8_t voice, const songlib_note* note);
+/* Told the pitch that sounds next on `voice` (ahead 1), or that sounds there from now on
+   (ahead 0). */
+typedef void (*songlib_voice_tone_fn)(void* context, uint8_t voice, uint8_t pitch, uint8_t ahead);
 
 typedef struct {
-  songlib_voice_prepare_fn prepare; /* may be null */
-  songlib_voice_tone_fn play;
+  songlib_voice_tone_fn tone;
   void* context;
 } songlib_voice_output;
 
-/* A back end that is one function: `tone(context, voice, frequency_chz)` at each note of each
-   voice. */
+/* A back end that is one function of your own: `tone(context, voice, pitch, ahead)`. */
 void songlib_voice_output_callback(songlib_voice_output* output, songlib_voice_tone_fn tone,
                                    void* context);
 

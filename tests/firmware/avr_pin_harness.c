@@ -253,8 +253,8 @@ static void report_updates(const char* label, const AvrRecording* recording) {
   if (calls > 0) {
     cost_phrase(all, calls, phrase, sizeof phrase);
     printf("%s: %zu updates, %s (targets: worst %u cycles, %s; median %u, %s)", label, calls,
-           phrase, UPDATE_WORST_CYCLES, all[calls - 1] <= UPDATE_WORST_CYCLES ? "met" : "MISSED",
-           UPDATE_MEDIAN_CYCLES, all[calls / 2] <= UPDATE_MEDIAN_CYCLES ? "met" : "MISSED");
+           phrase, UPDATE_WORST_CYCLES, all[calls - 1] <= UPDATE_WORST_CYCLES ? "MET" : "MISSED",
+           UPDATE_MEDIAN_CYCLES, all[calls / 2] <= UPDATE_MEDIAN_CYCLES ? "MET" : "MISSED");
     if (plays > 0) {
       cost_phrase(played, plays, phrase, sizeof phrase);
       printf("; the %zu that started a tone or a silence: %s", plays, phrase);

@@ -135,6 +135,53 @@ static void take_ocr_writes(avr_t* avr, OcrWrite* originals) {
   }
 }
 
+/* simavr 1.6 also drives a compare unit's pin at each overflow when the unit is in set or
+   clear mode, as PWM modes do (clear mode sets it, set mode clears it), in normal mode too;
+   a chip in normal mode leaves the pin alone there. The back ends pass through set mode for a
+   few cycles when a tone starts, so an overflow in those cycles would leave the pin low on the
+   simulator alone. The recorder stands between each unit and its pin and drops those: a raise
+   of a set or clear mode (without AVR_IOPORT_OUTPUT, which a toggle has) in normal mode,
+   before the unit's compare has come in that lap. */
+typedef struct {
+  avr_t* avr;
+  avr_timer_t* timer;
+  int unit;
+  avr_irq_t* pin;
+} CompareOutput;
+
+static void compare_raised(struct avr_irq_t* irq, uint32_t value, void* param) {
+  const CompareOutput* output = param;
+  const avr_timer_t* timer = output->timer;
+  uint64_t compare = timer->comp[output->unit].comp_cycles;
+  (void)irq;
+  if (timer->mode.kind == avr_timer_wgm_normal && !(value & AVR_IOPORT_OUTPUT) &&
+      compare < timer->tov_cycles && output->avr->cycle - timer->tov_base < compare) {
+    return;
+  }
+  avr_raise_irq(output->pin, value);
+}
+
+static void take_compare_outputs(avr_t* avr, const OcrWrite* writes, CompareOutput* outputs) {
+  int i;
+  for (i = 0; i < OCR_REGISTERS; ++i) {
+    avr_timer_comp_p comp = writes[i].param;
+    avr_ioport_getirq_t request;
+    avr_irq_t* unit;
+    outputs[i].pin = NULL;
+    if (writes[i].write == NULL || comp == NULL) continue;
+    memset(&request, 0, sizeof request);
+    request.bit = comp->com_pin;
+    if (avr_ioctl(avr, AVR_IOCTL_IOPORT_GETIRQ_REGBIT, &request) <= 0) continue;
+    outputs[i].avr = avr;
+    outputs[i].timer = comp->timer;
+    outputs[i].unit = (int)(comp - comp->timer->comp);
+    outputs[i].pin = request.irq[0];
+    unit = comp->timer->io.irq + TIMER_IRQ_OUT_COMP + outputs[i].unit;
+    avr_unconnect_irq(unit, outputs[i].pin);
+    avr_irq_register_notify(unit, compare_raised, &outputs[i]);
+  }
+}
+
 static double now_seconds(void) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -150,6 +197,7 @@ static int run(const char* firmware, uint64_t max_cycles, int interrupts,
   PinWatch pins[8];
   VectorWatch vectors[VECTORS];
   OcrWrite ocr_writes[OCR_REGISTERS];
+  CompareOutput compare_outputs[OCR_REGISTERS];
   uint32_t uart_flags = 0;
   int state = cpu_Running, asleep = 0, bit, vector;
   double started = now_seconds();
@@ -170,6 +218,7 @@ static int run(const char* firmware, uint64_t max_cycles, int interrupts,
   avr_load_firmware(avr, &elf);
   avr->frequency = AVR_CPU_HZ;
   take_ocr_writes(avr, ocr_writes);
+  take_compare_outputs(avr, ocr_writes, compare_outputs);
 
   for (bit = 0; bit < 8; ++bit) {
     pins[bit].avr = avr;

@@ -45,7 +45,8 @@ READER = """
   songlib_read_bytes(&lib, GPIOR1, &byte, 1);
 """
 CORE = READER + """
-  { songlib_notation notation; songlib_note note; songlib_song_source source;
+  { songlib_notation notation; songlib_note note; songlib_written_note written;
+    songlib_song_source source;
     songlib_memory_source memory;
     songlib_memory_source_init(&memory, text, GPIOR1);
     songlib_progmem_source_init(&memory, text, GPIOR1);
@@ -56,39 +57,40 @@ CORE = READER + """
     songlib_notation_begin(&notation, songlib_progmem_string_next, text);
     songlib_notation_begin_bytes(&notation, text, GPIOR1, GPIOR1);
     songlib_notation_next(&notation, &note);
-    songlib_notation_read(&notation, &note);
-    songlib_notation_time(&notation, &note);
-    songlib_notation_restart(&notation, GPIOR1);
+    songlib_notation_read(&notation, &written);
+    songlib_notation_time(&notation, GPIOR1);
+    songlib_notation_restart(&notation);
     GPIOR2 = (uint8_t)songlib_notation_byte(&notation, GPIOR1);
+    GPIOR2 = songlib_notation_name(&notation, text, sizeof text);
     GPIOR2 = (uint8_t)songlib_notation_time_us(&notation);
     GPIOR2 = (uint8_t)songlib_notation_frequency_chz((int8_t)GPIOR1, GPIOR1); }
 """
 PLAYER = CORE + """
   { songlib_tone_output output; songlib_player player; char name[8];
-    songlib_tone_output_callback(&output, tone, 0);
+    songlib_tone_output_callback(&output, my_tone, 0);
     PLAYER_OUTPUT
     songlib_player_init(&player, &output);
-    songlib_player_on_finished(&player, finished, 0);
     songlib_player_load(&player, &lib, &song);
     songlib_player_load_progmem(&player, text);
     songlib_player_load_text(&player, songlib_string_next, text);
     songlib_player_play(&player, GPIOR1);
     songlib_player_start(&player, &lib, &song, GPIOR1);
     songlib_player_set_loop(&player, GPIOR1);
-    songlib_player_update(&player, GPIOR1);
+    GPIOR2 = songlib_player_update(&player, GPIOR1);
     GPIOR2 = songlib_player_playing(&player);
+    GPIOR2 = (uint8_t)songlib_player_last_status(&player);
     GPIOR2 = (uint8_t)songlib_player_next_us(&player);
     GPIOR2 = songlib_player_name(&player, name, sizeof name);
     songlib_player_stop(&player); }
 """
-TIMER1 = PLAYER.replace("PLAYER_OUTPUT", "songlib_timer1_output_init(&timer1, &output);")
+TIMER1 = PLAYER.replace("PLAYER_OUTPUT", "songlib_timer1_output_init(&output);")
 PLAYER = PLAYER.replace("PLAYER_OUTPUT", "")
 
 # The two jobs of the targets: played without blocking, from the caller's clock.
 PROGMEM_SONG = """
   { static const char melody[] PROGMEM = "melody:d=8,o=5,b=140:c,e,g";
     songlib_tone_output output; songlib_player player;
-    songlib_timer1_output_init(&timer1, &output);
+    songlib_timer1_output_init(&output);
     songlib_player_init(&player, &output);
     songlib_player_load_progmem(&player, melody);
     songlib_player_play(&player, GPIOR1);
@@ -97,7 +99,7 @@ PROGMEM_SONG = """
 LIBRARY_SONG = """
   { static const uint8_t data[16] PROGMEM = {0};
     songlib lib; songlib_song song; songlib_tone_output output; songlib_player player;
-    songlib_timer1_output_init(&timer1, &output);
+    songlib_timer1_output_init(&output);
     songlib_player_init(&player, &output);
     if (songlib_open_progmem(&lib, data, sizeof data) == SONGLIB_OK && songlib_count(&lib) > 0 &&
         songlib_song_at(&lib, 0, &song) == SONGLIB_OK &&
@@ -122,25 +124,24 @@ INDIRECT_TARGETS = {
     "songlib_notation.c": [("songlib_byte_source.c", "songlib_song_source_next"),
                            ("songlib_byte_source.c", "songlib_memory_source_next"),
                            ("songlib_byte_source.c", "songlib_string_next"),
-                           ("songlib_byte_source.c", "songlib_progmem_string_next")],
+                           ("songlib_byte_source.c", "songlib_progmem_string_next"),
+                           ("songlib_player.c", "unreadable")],
     # The program's read callback, which does next to nothing.
     "songlib_reader.c": [("program.c", "card_read")],
+    "songlib_byte_source.c": [("program.c", "card_read")],
     # The back ends, and the program's callbacks.
-    "songlib_player.c": [("program.c", "tone"), ("program.c", "finished"),
-                         ("songlib_timer1.c", "prepare"), ("songlib_timer1.c", "play")],
+    "songlib_player.c": [("program.c", "my_tone"), ("songlib_timer1.c", "tone")],
 }
 HEADER = """#include <avr/io.h>
 #include <avr/pgmspace.h>
 #include "songlib_player.h"
 #include "songlib_timer1.h"
-static void tone(void* context, uint32_t frequency_chz) { (void)context; GPIOR2 = (uint8_t)frequency_chz; }
-static void finished(void* context, songlib_player* player, uint32_t end_us) {
-  (void)context; (void)player; GPIOR2 = (uint8_t)end_us; }
+static void my_tone(void* context, uint8_t pitch, uint8_t ahead) {
+  (void)context; GPIOR2 = (uint8_t)(pitch + ahead); }
 static int card_read(void* context, uint32_t offset, uint8_t* dest, uint16_t count) {
   (void)context; (void)offset; dest[0] = GPIOR1; return count == 0; }
-songlib_timer1 timer1;
 int main(void) {
-  (void)tone; (void)finished; (void)card_read;
+  (void)my_tone; (void)card_read;
   if (GPIOR0) {
 """
 FOOTER = "  }\n  return 0;\n}\n"
@@ -209,7 +210,7 @@ def functions(elf, cwd):
         start = re.match(r"([0-9a-f]+) <([^>]+)>:", line)
         if start:
             current = {"name": start.group(2), "file": None, "pushes": 0, "calls": set(),
-                       "indirect": False, "body": False}
+                       "tails": set(), "indirect": False, "body": False}
             found[int(start.group(1), 16)] = current
             continue
         if current is None:
@@ -228,7 +229,7 @@ def functions(elf, cwd):
         if op in ("call", "rcall", "jmp", "rjmp"):
             target = re.search(r"<([^>+]+)>", operands)
             if target and target.group(1) != current["name"]:
-                current["calls"].add(target.group(1))
+                current["calls" if op.endswith("call") else "tails"].add(target.group(1))
         if op in ("icall", "ijmp", "eicall", "eijmp"):
             current["indirect"] = True
     return found
@@ -253,7 +254,9 @@ def deepest(functions_at, frame_of, entry):
         by_file[(function["file"], function["name"])] = function
 
     def depth(function, seen):
-        """(bytes, the chain of names) of the deepest path from `function`."""
+        """(bytes, the chain of names) of the deepest path from `function`, its return address
+        included. A tail call (a jump to another function) leaves its frame behind first: the
+        function jumped to takes the return address's place."""
         key = id(function)
         if key in seen:
             sys.exit("avr_sizes: %s calls itself" % function["name"])
@@ -263,7 +266,13 @@ def deepest(functions_at, frame_of, entry):
             callees += [by_file[target] for target in INDIRECT_TARGETS.get(function["file"], [])
                         if target in by_file]
         below = max([depth(callee, seen | {key}) for callee in callees] or [(0, [])])
-        return own + RETURN_ADDRESS + below[0], [function["name"]] + below[1]
+        deepest = (own + RETURN_ADDRESS + below[0], [function["name"]] + below[1])
+        for name in function["tails"]:
+            for target in by_name.get(name, []):
+                jumped = depth(target, seen | {key})
+                if jumped[0] > deepest[0]:
+                    deepest = (jumped[0], [function["name"] + " (jumps to)"] + jumped[1])
+        return deepest
 
     candidates = by_name.get(entry, [])
     return max(depth(function, frozenset()) for function in candidates) if candidates else None
@@ -299,10 +308,27 @@ def build(work, firmware, sources, body, byte_functions=True):
     return flash, ram, stacks, chains, by_file
 
 
+# The program's own symbols, and the C runtime's, which no part of the library is.
+NOT_THE_LIBRARY = re.compile(r"^(main|my_tone|card_read|melody\..*|data\..*|__vectors|__init|"
+                             r"__do_\w+|__bad_interrupt|__vector_\w+|__trampolines_\w+|"
+                             r"__ctors_\w+|__dtors_\w+|_exit|exit|__stop_program)$")
+
+
+def function_sizes(work):
+    """(name, bytes) of every function and table of the library and libgcc in program.elf,
+    largest first."""
+    sizes = []
+    for line in run(["avr-nm", "-S", "--size-sort", "-t", "d", "program.elf"], work).splitlines():
+        fields = line.split()
+        if len(fields) == 4 and fields[2] in "tTrR" and not NOT_THE_LIBRARY.match(fields[3]):
+            sizes.append((fields[3], int(fields[1])))
+    return sorted(sizes, key=lambda item: -item[1])
+
+
 def type_size(firmware, work, name):
     """sizeof(name) on the AVR, from an object of that type."""
     with open(os.path.join(work, "size.c"), "w") as program:
-        program.write('#include "songlib_player.h"\n#include "songlib_timer1.h"\n%s object;\n' % name)
+        program.write('#include "songlib_player.h"\n%s object;\n' % name)
     run(["avr-gcc"] + MCU + ["-std=c99", "-I", firmware, "-c", "size.c", "-o", "size.o"], work)
     for line in run(["avr-nm", "-S", "size.o"], work).splitlines():
         fields = line.split()
@@ -312,7 +338,7 @@ def type_size(firmware, work, name):
 
 
 def verdict(value, target):
-    return "met" if value <= target else "MISSED by %d" % (value - target)
+    return "MET" if value <= target else "MISSED by %d" % (value - target)
 
 
 def main():
@@ -335,26 +361,29 @@ def main():
         callback_frame = frames(work).get(("program.c", "card_read"), 0) + RETURN_ADDRESS
         sizes = {name: type_size(firmware, work, name) for name in
                  ["songlib", "songlib_song", "songlib_notation", "songlib_note", "songlib_player",
-                  "songlib_timer1"]}
+                  "songlib_tone_output"]}
         print("  the caller holds a songlib of %(songlib)d bytes, a songlib_song of %(songlib_song)d,"
-              " a songlib_notation of %(songlib_notation)d, a songlib_player of %(songlib_player)d"
-              " (its notation and a songlib_note of %(songlib_note)d included) and a songlib_timer1"
-              " of %(songlib_timer1)d" % sizes)
+              " a songlib_notation of %(songlib_notation)d (a songlib_note it gives is"
+              " %(songlib_note)d), a songlib_player of %(songlib_player)d (its notation, the note"
+              " read ahead and a songlib_tone_output of %(songlib_tone_output)d included); the"
+              " Timer1 back end holds nothing" % sizes)
         song_flash, song_ram, song_stacks, song_chains, song_files = build(
             work, firmware, ALL_SOURCES, PROGMEM_SONG)
+        song_functions = function_sizes(work)
         library_flash, _, library_stacks, _, _ = build(work, firmware, ALL_SOURCES, LIBRARY_SONG,
                                                        byte_functions=False)
-    state = sizes["songlib_player"] + sizes["songlib_timer1"] + song_ram
+    state = sizes["songlib_player"] + song_ram
     print("targets, ATmega328P at 16 MHz:")
     print("  one PROGMEM song through Timer1, without blocking: %d B of code and tables (target"
-          " %d: %s); %d B of state: the player's %d and Timer1's %d, %d static (target %d: %s);"
+          " %d: %s); %d B of state: the player's %d, %d static (target %d: %s);"
           " stack %d at an update, %d at the load" % (
               song_flash, SONG_CODE_TARGET, verdict(song_flash, SONG_CODE_TARGET), state,
-              sizes["songlib_player"], sizes["songlib_timer1"], song_ram, SONG_STATE_TARGET,
+              sizes["songlib_player"], song_ram, SONG_STATE_TARGET,
               verdict(state, SONG_STATE_TARGET), song_stacks["songlib_player_update"],
               song_stacks["songlib_player_load_progmem"]))
     print("    by file: %s" % ", ".join("%s %d" % item for item in
                                      sorted(song_files.items(), key=lambda item: -item[1])))
+    print("    by function and table: %s" % ", ".join("%s %d" % item for item in song_functions))
     print("  a library song through Timer1 (reader, notation core, player, back end): %d B of code"
           " and tables (target %d: %s); stack, the library in program memory, %d at an update,"
           " %d at the load" % (

@@ -23,13 +23,22 @@ flash_beyond_songs() {
   flash=$(avr-size "$1" | awk 'NR == 2 { print $1 + $2 }')
   songs=$(avr-nm -S -t d "$1" | awk '$4 == "songlib_data" { print $2 + 0 }')
   beyond=$((flash - songs))
-  verdict=met
+  verdict=MET
   [ "$beyond" -le 3072 ] || verdict="MISSED by $((beyond - 3072))"
   echo "avr_test: examples/avr/$(basename "$1"): $flash B of flash, $songs of them the songs" \
     "(songlib_data), $beyond beyond them (target 3072: $verdict)"
 }
 
-# Builds the example with the songs of DATA (a song list and its sources) and plays them.
+# A listing twice over, the second pass from the first's end: what a loop of two passes plays.
+twice() {
+  awk 'NF == 3 { line[n++] = $0; end = $1 + $2 }
+       END { for (i = 0; i < n; ++i) print line[i]
+             for (i = 0; i < n; ++i) { split(line[i], f, " ")
+                                       printf "%.3f %s %s\n", f[1] + end, f[2], f[3] } }' "$1"
+}
+
+# Builds the example with the songs of DATA (a song list and its sources) and plays them; with
+# LOOPED=yes, also a firmware of the test's that plays each song twice over with the loop on.
 # usage: play DATA LABEL LISTER...
 play() {
   data=$1
@@ -56,14 +65,35 @@ play() {
   while [ "$slot" -lt "$count" ]; do
     "$@" "$slot" "$library" >"$run/notes_$slot.txt" || fail "no note listing of slot $slot"
     listings="$listings $run/notes_$slot.txt"
-    names="$names$("$songlib" cat "$slot" "$library" | sed -e 's/:.*//')
+    names="$names$("$songlib" cat "$slot" "$library" | sed -e 's/:.*//' -e 's/^[[:blank:]]*//' \
+      -e 's/[[:blank:]]*$//')
 "
     slot=$((slot + 1))
   done
-  for program in firmware interrupt; do
+  programs="firmware interrupt"
+  if [ "${LOOPED:-}" = yes ]; then
+    (cd "$run/examples/avr" && avr-gcc -mmcu=atmega328p -DF_CPU=16000000UL -std=c99 -pedantic \
+      -Os -Wall -Wextra -Werror -ffunction-sections -fdata-sections -Wl,--gc-sections \
+      -I../../firmware/src -I. -o loop.elf "$source/tests/firmware/avr_loop_firmware.c" \
+      microsecond_clock.c serial_port.c ../../firmware/src/songlib_reader.c \
+      ../../firmware/src/songlib_notation.c ../../firmware/src/songlib_byte_source.c \
+      ../../firmware/src/songlib_player.c ../../firmware/src/songlib_tone_output.c \
+      ../../firmware/src/songlib_timer1.c) >"$run/loop.txt" 2>&1 ||
+      { cat "$run/loop.txt" >&2; fail "the looping firmware did not build"; }
+    programs="$programs loop"
+  fi
+  for program in $programs; do
+    played="$listings"
+    if [ "$program" = loop ]; then
+      played=""
+      for listing in $listings; do
+        twice "$listing" >"$listing.twice"
+        played="$played $listing.twice"
+      done
+    fi
     # shellcheck disable=SC2086 # one listing a word
     "$harness" --label "$label, $program.elf" --serial "$run/serial.txt" \
-      "$run/examples/avr/$program.elf" $listings ||
+      "$run/examples/avr/$program.elf" $played ||
       fail "$label, $program.elf: the songs were not played as their listings say"
     [ "$(cat "$run/serial.txt")
 " = "$names" ] ||
@@ -72,7 +102,7 @@ play() {
 }
 
 start=$(date +%s.%N)
-play "$source/examples/classics/data" "timer1" "$@"
+LOOPED=yes play "$source/examples/classics/data" "timer1" "$@"
 
 # Every note of octaves 4 to 7, a 16th each.
 scale=""
@@ -84,16 +114,38 @@ printf 'scale.h\n' >"$work/scale/!flist"
 printf 'const char scale[] PROGMEM =\n"scale:d=16,b=120:%s";\n' "${scale%,}" >"$work/scale/scale.h"
 play "$work/scale" "timer1, octaves 4 to 7" "$@"
 
+# The notes that cost an update the most: the longest a note's text can be (four digits of
+# duration, a letter, a sharp, a dot and an octave), dotted whole notes, which take the most
+# doublings to time, blanks around notes and settings, and pauses; every note of octaves 4
+# to 7 among them.
+longest=""
+for duration in 0001 0002 0004 0008 0016 0032; do
+  for note in c# d# f# g# a#; do
+    for octave in 4 5 6 7; do
+      longest="$longest$duration$note.$octave,$duration$note$octave.,"
+    done
+  done
+done
+mkdir -p "$work/longest"
+printf 'longest.h\nblanks.h\n' >"$work/longest/!flist"
+printf 'const char longest[] PROGMEM =\n"longest:d=32,o=4,b=900:%s0032p.";\n' "$longest" \
+  >"$work/longest/longest.h"
+tab=$(printf '\t')
+printf 'const char blanks[] PROGMEM =\n"  blanks  : d = 16 , b = 900 , o = 5 : %s";\n' \
+  " 0016c#.6 , 0032d#6.$tab,${tab}0008f#.7 ,  0001p. ,0002g#4.,  0004a#.5  , 32c , p7 , H. " \
+  >"$work/longest/blanks.h"
+LOOPED=yes play "$work/longest" "timer1, the longest notes" "$@"
+
 # MIDI files of Debian's python3-mido, where it is installed, as songlib import makes them:
 # tempo changes, triplets and a melody played by hand.
-plays=2
+plays=3
 mkdir -p "$work/midi/data"
 if /usr/bin/python3 "$source/tests/import/mido_fixtures.py" "$work/midi"; then
   (cd "$work/midi" && "$songlib" import tempo_changes.mid triplets.mid &&
     "$songlib" import --tolerance 40 played.mid) >"$work/midi/import.txt" 2>&1 ||
     { cat "$work/midi/import.txt" >&2; fail "the MIDI files were not imported"; }
   play "$work/midi/data" "timer1, imported MIDI files" "$@"
-  plays=3
+  plays=4
 else
   echo "avr_test: python3-mido is not installed: the imported MIDI files are not played"
 fi

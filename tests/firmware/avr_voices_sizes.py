@@ -3,7 +3,8 @@
 ATmega328P (avr-gcc -Os, gc-sections), printed. Flash is every byte the linker keeps of each
 library file and of the libgcc routines they pull in, program-memory tables included, summed
 from the link map; the programs play a library's group of voices without blocking, through
-Timer1's two voices alone and with Timer2 for a third. State is what the caller holds.
+Timer1's two voices alone and with Timer2 for a third. State is what the caller holds (the
+Timer2 back end holds none).
 
 usage: avr_voices_sizes.py SOURCE_DIR
 """
@@ -28,7 +29,6 @@ PROGRAM = """#include <avr/io.h>
 SONGLIB_TIMER1_VOICES_INTERRUPTS
 static const uint8_t data[16] PROGMEM = {0};
 songlib_timer1_voices timer1;
-songlib_timer2 timer2;
 songlib_ensemble_voice voices[COUNT];
 songlib_ensemble ensemble;
 int main(void) {
@@ -47,10 +47,10 @@ JOBS = [
     ("two voices of a library on Timer1 (pins 9, 10)", 2,
      "(void)third; songlib_timer1_voices_output_init(&timer1, 0, &output);"),
     ("three voices: Timer1's two and Timer2 (pins 9, 10, 11)", 3,
-     "songlib_timer2_output_init(&timer2, &third);"
+     "songlib_timer2_output_init(&third);"
      " songlib_timer1_voices_output_init(&timer1, &third, &output);"),
 ]
-TYPES = ["songlib_ensemble", "songlib_ensemble_voice", "songlib_timer1_voices", "songlib_timer2"]
+TYPES = ["songlib_ensemble", "songlib_ensemble_voice", "songlib_timer1_voices"]
 LIBGCC = "libgcc.a("
 
 
@@ -128,7 +128,7 @@ def main():
             flash, ram = kept(os.path.join(work, "program.map"),
                               {source[:-2] + ".o" for source in SOURCES})
             state = (sizes["songlib_ensemble"] + voices * sizes["songlib_ensemble_voice"] +
-                     sizes["songlib_timer1_voices"] + (sizes["songlib_timer2"] if voices > 2 else 0))
+                     sizes["songlib_timer1_voices"])
             print("avr_voices_sizes: %s: %d B of code and tables (%s); %d B of state (the ensemble"
                   " %d, %d voices of %d, Timer1's %d%s) and %d B of static RAM (the interrupts')" % (
                       label, sum(flash.values()),
@@ -136,7 +136,7 @@ def main():
                                 sorted(flash.items(), key=lambda item: -item[1])),
                       state, sizes["songlib_ensemble"], voices, sizes["songlib_ensemble_voice"],
                       sizes["songlib_timer1_voices"],
-                      ", Timer2's %d" % sizes["songlib_timer2"] if voices > 2 else "", ram))
+                      ", Timer2's none" if voices > 2 else "", ram))
 
 
 if __name__ == "__main__":

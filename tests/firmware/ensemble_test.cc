@@ -52,9 +52,9 @@ class EnsembleTest : public testing::Test {
                          {"gap.3.h", BASS}});
     ASSERT_EQ(songlib_open_reader(&lib_, read, this, static_cast<uint32_t>(bytes_.size())),
               SONGLIB_OK);
-    songlib_voice_output output{prepare, play, this};
+    songlib_voice_output output;
+    songlib_voice_output_callback(&output, tone, this);
     songlib_ensemble_init(&ensemble_, voices_, 3, &output);
-    songlib_ensemble_on_finished(&ensemble_, finished, this);
   }
 
   songlib_song song(const char* name) {
@@ -69,7 +69,8 @@ class EnsembleTest : public testing::Test {
   }
 
   // Updates every `step_us` from `from_us` for `span_us`, counting the updates that sent tones
-  // and those that stepped (told the back end a note), to see that none does both.
+  // and those that read (told the back end a note ahead), to see that none does both; the
+  // ends of the song that the updates gave.
   void run(uint32_t from_us, uint32_t span_us, uint32_t step_us = 1000) {
     for (uint32_t t = 0; t <= span_us; t += step_us) update(from_us + t);
   }
@@ -77,7 +78,10 @@ class EnsembleTest : public testing::Test {
   void update(uint32_t now_us) {
     now_us_ = now_us;
     size_t tones = tones_.size(), prepared = prepared_.size();
-    songlib_ensemble_update(&ensemble_, now_us);
+    if (songlib_ensemble_update(&ensemble_, now_us)) {
+      EXPECT_FALSE(songlib_ensemble_playing(&ensemble_));
+      ends_.push_back(songlib_ensemble_next_us(&ensemble_));
+    }
     bool sent = tones_.size() != tones, stepped = prepared_.size() != prepared;
     EXPECT_FALSE(sent && stepped) << "an update at " << now_us << " sent tones and read";
     EXPECT_LE(prepared_.size() - prepared, 1u) << now_us;
@@ -89,13 +93,19 @@ class EnsembleTest : public testing::Test {
     std::memcpy(dest, test->bytes_.data() + offset, count);
     return 0;
   }
-  static void prepare(void* context, uint8_t voice, const songlib_note* note) {
-    static_cast<EnsembleTest*>(context)->prepared_.push_back({voice, 0, note->frequency_chz});
+  static uint32_t frequency_of(uint8_t pitch) {
+    return songlib_notation_frequency_chz(static_cast<int8_t>(SONGLIB_PITCH_SEMITONE(pitch)),
+                                          SONGLIB_PITCH_OCTAVE(pitch));
   }
-  static void play(void* context, uint8_t voice, uint32_t frequency_chz) {
+  static void tone(void* context, uint8_t voice, uint8_t pitch, uint8_t ahead) {
     auto* test = static_cast<EnsembleTest*>(context);
+    uint32_t frequency_chz = frequency_of(pitch);
+    if (ahead) {
+      test->prepared_.push_back({voice, 0, frequency_chz});
+      return;
+    }
     test->tones_.push_back({voice, test->now_us_, frequency_chz});
-    // Each tone was prepared, for its voice, before it was due.
+    // Each tone was told ahead, for its voice, before it was due.
     if (frequency_chz != 0) {
       bool prepared = false;
       for (auto it = test->prepared_.rbegin(); it != test->prepared_.rend(); ++it) {
@@ -106,9 +116,6 @@ class EnsembleTest : public testing::Test {
       }
       EXPECT_TRUE(prepared) << int(voice) << " " << frequency_chz;
     }
-  }
-  static void finished(void* context, songlib_ensemble*, uint32_t end_us) {
-    static_cast<EnsembleTest*>(context)->ends_.push_back(end_us);
   }
 
   std::string bytes_;
@@ -141,16 +148,23 @@ TEST_F(EnsembleTest, VoicesPlayOnOneClockAndEndEachAtItsEnd) {
 }
 
 // Updated every microsecond, every note comes at the microsecond the core gives it, however
-// long the song: the voices never drift apart, at a tempo whose 64th is not whole.
+// long the song: the voices never drift apart, at a tempo whose 64th is not whole, with notes
+// whose reading takes several updates (blanks, four digits of duration) in the third voice.
 TEST_F(EnsembleTest, NoDriftToTheMicrosecond) {
   std::string melody = "m:d=32,o=5,b=143:", bass = "b:d=16,o=4,b=143:";
+  std::string middle = " x : d=8 , o=6 , b=143 :";
+  const char* forms[] = {" 0016c#.6 ", "32d#7.", "  p  ", "0004g", " 2a# "};
   for (int i = 0; i < 120; ++i) melody += std::string(i ? "," : "") + (i % 3 ? "c" : "e.");
   for (int i = 0; i < 90; ++i) bass += std::string(i ? "," : "") + (i % 2 ? "g" : "p");
+  for (int i = 0; i < 40; ++i) middle += std::string(i ? "," : "") + forms[i % 5];
   ASSERT_EQ(songlib_ensemble_load_text(&ensemble_, 0, songlib_string_next,
                                        const_cast<char*>(melody.c_str())),
             SONGLIB_ENSEMBLE_OK);
   ASSERT_EQ(songlib_ensemble_load_text(&ensemble_, 1, songlib_string_next,
                                        const_cast<char*>(bass.c_str())),
+            SONGLIB_ENSEMBLE_OK);
+  ASSERT_EQ(songlib_ensemble_load_text(&ensemble_, 2, songlib_string_next,
+                                       const_cast<char*>(middle.c_str())),
             SONGLIB_ENSEMBLE_OK);
   const uint32_t start = 123;
   songlib_ensemble_play(&ensemble_, start);
@@ -158,7 +172,7 @@ TEST_F(EnsembleTest, NoDriftToTheMicrosecond) {
   std::vector<Tone> expected;
   uint8_t voice = 0;
   uint64_t longest = 0;
-  for (const std::string& text : {melody, bass}) {
+  for (const std::string& text : {melody, bass, middle}) {
     NotationRead notes = read_notation(text);
     for (const songlib_note& note : notes.notes) {
       expected.push_back({voice, uint32_t(start + note.start_us), note.frequency_chz});
@@ -178,7 +192,8 @@ TEST_F(EnsembleTest, NoDriftToTheMicrosecond) {
 }
 
 // A late update sends what is due then and skips a note that is over; a voice due later
-// than the soonest comes in the next update, then the notes after are on time again.
+// than the soonest comes in the next update, the skipped voice's next note once it is read
+// (an update later), then the notes after are on time again.
 TEST_F(EnsembleTest, ALateUpdateDelaysOnlyTheNotesDueThen) {
   load(0, "duet.1.h");
   load(1, "duet.2.h");
@@ -189,7 +204,7 @@ TEST_F(EnsembleTest, ALateUpdateDelaysOnlyTheNotesDueThen) {
   ASSERT_GE(tones_.size(), 5u);
   EXPECT_EQ(std::vector<Tone>(tones_.begin(), tones_.begin() + 5),
             (std::vector<Tone>{
-                {0, 0, C5}, {1, 0, C4}, {1, 1001000, G4}, {0, 1004000, G5}, {0, 1500000, C6}}));
+                {0, 0, C5}, {1, 0, C4}, {1, 1001000, G4}, {0, 1003000, G5}, {0, 1500000, C6}}));
 }
 
 // The clock wraps during the song, as micros() does after 71.6 minutes.
@@ -275,38 +290,42 @@ TEST_F(EnsembleTest, AReadErrorEndsOneVoice) {
   EXPECT_EQ(ends_, std::vector<uint32_t>{3000000});
 }
 
-// The callback back end gets each voice's tones, and the player says when it is next due:
-// while a step waits, a time that has come.
+// The callback back end gets each voice's pitches, ahead and when due, and the player says
+// when it is next due: while a step of reading waits, a time long past.
 TEST_F(EnsembleTest, CallbackBackEndAndNextUs) {
   static std::vector<Tone> heard;
   heard.clear();
   songlib_voice_output output;
   songlib_voice_output_callback(
       &output,
-      [](void*, uint8_t voice, uint32_t frequency_chz) {
-        heard.push_back({voice, 0, frequency_chz});
+      [](void*, uint8_t voice, uint8_t pitch, uint8_t ahead) {
+        heard.push_back({voice, ahead, frequency_of(pitch)});
       },
       nullptr);
-  EXPECT_EQ(output.prepare, nullptr);
   songlib_ensemble_init(&ensemble_, voices_, 2, &output);
   ASSERT_EQ(songlib_ensemble_load_progmem(&ensemble_, 0, "a:d=4,o=5,b=120:c,e"),
             SONGLIB_ENSEMBLE_OK);
   ASSERT_EQ(songlib_ensemble_load_progmem(&ensemble_, 1, "b:d=2,o=4,b=120:c"), SONGLIB_ENSEMBLE_OK);
+  EXPECT_EQ(heard, (std::vector<Tone>{{0, 1, C5}, {1, 1, C4}}));  // told ahead at the load
+  heard.clear();
   songlib_ensemble_play(&ensemble_, 100);
   EXPECT_EQ(songlib_ensemble_next_us(&ensemble_), 100u);
-  songlib_ensemble_update(&ensemble_, 99);
+  EXPECT_FALSE(songlib_ensemble_update(&ensemble_, 99));
   EXPECT_TRUE(heard.empty());
-  songlib_ensemble_update(&ensemble_, 100);
+  EXPECT_FALSE(songlib_ensemble_update(&ensemble_, 100));
   EXPECT_EQ(heard, (std::vector<Tone>{{0, 0, C5}, {1, 0, C4}}));
-  EXPECT_EQ(songlib_ensemble_next_us(&ensemble_), 100u);  // the steps of reading are due
+  // The steps of reading are due at once.
+  EXPECT_GT(100 - songlib_ensemble_next_us(&ensemble_), 1000000u);
   for (uint32_t t = 101; t < 110; ++t) songlib_ensemble_update(&ensemble_, t);
+  EXPECT_EQ(heard.back(), (Tone{0, 1, E5}));
   EXPECT_EQ(songlib_ensemble_next_us(&ensemble_), 500100u);  // e5
   songlib_ensemble_update(&ensemble_, 500100);
   EXPECT_EQ(heard.back(), (Tone{0, 0, E5}));
-  for (uint32_t t = 500101; songlib_ensemble_playing(&ensemble_); t += 1000) {
-    songlib_ensemble_update(&ensemble_, t);
-  }
-  EXPECT_EQ(heard.size(), 5u);
+  uint32_t t = 500101;
+  while (!songlib_ensemble_update(&ensemble_, t)) t += 1000;
+  EXPECT_FALSE(songlib_ensemble_playing(&ensemble_));
+  EXPECT_EQ(songlib_ensemble_next_us(&ensemble_), 1000100u);  // the bass's end, the song's
+  EXPECT_EQ(heard.size(), 6u);
 }
 
 }  // namespace

@@ -53,12 +53,12 @@ PLAYER = CORE + """
     songlib_tone_output_callback(&output, tone, 0);
     PLAYER_OUTPUT
     songlib_player_init(&player, &output);
-    songlib_player_on_finished(&player, finished, 0);
     songlib_player_load(&player, &lib, &song);
     songlib_player_play(&player, source);
     songlib_player_start(&player, &lib, &song, source);
     songlib_player_set_loop(&player, (uint8_t)source);
-    songlib_player_update(&player, source);
+    sink = songlib_player_update(&player, source);
+    sink = (uint32_t)songlib_player_last_status(&player);
     sink = songlib_player_playing(&player);
     sink = songlib_player_next_us(&player);
     sink = songlib_player_name(&player, name, sizeof name);
@@ -84,16 +84,14 @@ INDIRECT_TARGETS = {
     "songlib_notation.c": [("songlib_byte_source.c", "songlib_song_source_next"),
                            ("songlib_byte_source.c", "songlib_memory_source_next")],
     # The back ends, and the program's callbacks, which do next to nothing.
-    "songlib_player.c": [("program.c", "tone"), ("program.c", "finished"),
-                         ("songlib_rp2040_pwm.c", "prepare"), ("songlib_rp2040_pwm.c", "play")],
+    "songlib_player.c": [("program.c", "tone"), ("songlib_rp2040_pwm.c", "tone")],
 }
 HEADER = """#include <stddef.h>
 #include "songlib_player.h"
 #include "songlib_rp2040_pwm.h"
 volatile uint32_t sink, source;
-static void tone(void* context, uint32_t frequency_chz) { (void)context; sink = frequency_chz; }
-static void finished(void* context, songlib_player* player, uint32_t end_us) {
-  (void)context; (void)player; sink = end_us; }
+static void tone(void* context, uint8_t pitch, uint8_t ahead) {
+  (void)context; sink = (uint32_t)pitch + ahead; }
 songlib_rp2040_pwm pwm;
 void* memcpy(void* to, const void* from, size_t count) {
   char* t = to; const char* f = from; while (count--) *t++ = *f++; return to; }
@@ -104,7 +102,7 @@ int main(void) {
 """
 FOOTER = "  }\n  return 0;\n}\n"
 # The measuring program's own.
-PROGRAM_SYMBOLS = {"main", "tone", "finished", "pwm", "sink", "source", "memcpy", "memset"}
+PROGRAM_SYMBOLS = {"main", "tone", "pwm", "sink", "source", "memcpy", "memset"}
 
 
 def run(command, cwd):

@@ -98,28 +98,41 @@ TEST(Timer1Test, EveryNoteAsNearAsTheTimerComes) {
   }
 }
 
-// The back end's table, which the compiler works out for F_CPU: every note of octaves 4 to 8,
-// counted with no prescaler, is the setting that songlib_timer1_choose gives, at the clocks an
+// The back end's rule, which its table takes for F_CPU: every note of octaves 4 to 8 counts
+// the CPU clock itself, within half a count of the exact half period and the rounding of octave
+// 4's bits after the point, and so within a cent in octaves 4 to 7 at 16 MHz. At the clocks an
 // AVR runs at.
-TEST(Timer1Test, TheTableOfTheBackEndIsTheChoiceOfEveryNote) {
-  const uint64_t octave_8[12] = {
-#define ENTRY(value) value,
-      SONGLIB_NOTATION_OCTAVE_8(ENTRY)
-#undef ENTRY
-  };
+TEST(Timer1Test, TheBackEndCountsEveryNoteWithinHalfACount) {
   for (uint32_t cpu_hz : {1000000u, 8000000u, 12000000u, 16000000u, 20000000u, 32000000u}) {
+    const int bits = SONGLIB_TIMER1_FRACTION_BITS(cpu_hz);
+    ASSERT_GE(bits, 0) << cpu_hz;
+    double worst[9] = {};
     for (uint8_t octave = 4; octave <= 8; ++octave) {
-      for (int8_t semitone = 0; semitone < 12; ++semitone) {
-        uint64_t chz = SONGLIB_NOTATION_FREQUENCY_CHZ(octave_8[semitone], octave);
-        ASSERT_EQ(chz, songlib_notation_frequency_chz(semitone, octave));
-        songlib_timer1_setting setting{};
-        ASSERT_TRUE(songlib_timer1_choose(cpu_hz, static_cast<uint32_t>(chz), &setting));
-        EXPECT_EQ(setting.clock_select, 1) << cpu_hz << " " << chz;
-        EXPECT_EQ(setting.compare, SONGLIB_TIMER1_NOTE_COMPARE(cpu_hz, chz))
-            << cpu_hz << " " << chz;
+      for (uint8_t semitone = 0; semitone < 12; ++semitone) {
+        double hertz = 440.0 * std::pow(2.0, (12 * octave + semitone - 57) / 12.0);
+        double exact = cpu_hz / (2.0 * hertz);
+        uint32_t counts =
+            songlib_timer1_pitch_compare(cpu_hz, SONGLIB_PITCH(semitone, octave)) + 1u;
+        EXPECT_LE(std::fabs(counts - exact), 0.5 + std::ldexp(1.0, -bits - 1) + 1e-6)
+            << cpu_hz << " " << int(octave) << " " << int(semitone);
+        worst[octave] = std::max(worst[octave], cents(frequency_of(cpu_hz, 1, counts), hertz));
+      }
+    }
+    if (cpu_hz == 16000000u) {
+      for (int octave = 4; octave <= 7; ++octave) EXPECT_LT(worst[octave], 1.0) << octave;
+      for (int octave = 4; octave <= 8; ++octave) {
+        std::printf("the Timer1 back end at 16 MHz, octave %d: worst pitch error %.4f cents\n",
+                    octave, worst[octave]);
       }
     }
   }
+  EXPECT_EQ(SONGLIB_TIMER1_FRACTION_BITS(16000000u), 1);
+  EXPECT_EQ(SONGLIB_TIMER1_FRACTION_BITS(20000000u), 0);
+  EXPECT_EQ(SONGLIB_TIMER1_FRACTION_BITS(40000000u), -1);
+  EXPECT_EQ(songlib_timer1_pitch_compare(16000000u, SONGLIB_PITCH(9, 4)), 18181u);  // A4
+  EXPECT_EQ(songlib_timer1_pitch_compare(16000000u, SONGLIB_PITCH(SONGLIB_PAUSE, 4)), 0u);
+  EXPECT_EQ(songlib_timer1_pitch_compare(16000000u, SONGLIB_PITCH(0, 3)), 0u);
+  EXPECT_EQ(songlib_timer1_pitch_compare(16000000u, SONGLIB_PITCH(0, 9)), 0u);
 }
 
 // Frequencies from 1 Hz to 20 kHz at three clocks: never farther than the best setting.

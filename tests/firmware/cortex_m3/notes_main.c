@@ -1,6 +1,7 @@
 /* The note listing of every song of a library held in memory (songlib.h, which `songlib
-   header --array` writes), printed by the notation core and the reader on a Cortex-M3: a line
-   "# slot N" before each song's notes, as notes_listing prints them on the host. */
+   header --array` writes), printed by the notation core and the reader on a Cortex-M3, built
+   as a device builds them: a line "# slot N" before each song's notes, as notes_listing prints
+   them on the host. */
 #define SONGLIB_DATA_DEFINE
 #include "semihosting.h"
 #include "songlib.h"
@@ -38,10 +39,8 @@ static int print_song(const songlib* lib, uint8_t slot) {
     }
   }
   if (step != SONGLIB_NOTATION_END) {
-    char message[SONGLIB_NOTATION_MESSAGE_SIZE];
-    songlib_notation_message(&notation.error, message, sizeof message);
-    semihosting_print(message);
-    semihosting_print("\n");
+    /* The device's build knows only that the text is broken; the tools tell where. */
+    semihosting_print("the text breaks the notation\n");
     return 1;
   }
   return 0;
