@@ -5,6 +5,7 @@
 // written as one, one import at a time (song_list_update.h).
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "cli/command_context.h"
 #include "cli/commands.h"
@@ -54,7 +55,7 @@ void import_file(const std::string& path, const ImportOptions& options, CommandC
     ++intake->inputs_failed;
     return;
   }
-  SourceImport source = import_source(path, bytes, options);
+  SourceImport source = import_source_taking(path, std::move(bytes), options);
   bool failed = false;
   for (const Diagnostic& message : source.messages) {
     intake->said.push_back(message);

@@ -25,12 +25,10 @@ midi::File as_midi(const AbcTune& tune) {
     file.tracks.push_back(track);
     for (const AbcNote& note : voice.notes) {
       midi::Note out;
-      out.track = v;
-      out.pitch = std::clamp(note.pitch, 0, 127);
+      out.track = static_cast<uint16_t>(v);
+      out.pitch = static_cast<uint8_t>(std::clamp(note.pitch, 0, 127));
       out.start_us = note.start_us;
       out.end_us = note.end_us;
-      out.start_tick = static_cast<uint64_t>(note.start_us);
-      out.end_tick = static_cast<uint64_t>(note.end_us);
       file.notes.push_back(out);
     }
     file.end_us = std::max(file.end_us, voice.end_us);

@@ -97,6 +97,14 @@ SourceImport import_source(std::string_view file_name, std::string_view bytes,
   return import_collection(file_name, bytes, options);
 }
 
+SourceImport import_source_taking(std::string_view file_name, std::string bytes,
+                                  const ImportOptions& options) {
+  if (!midi::looks_like_midi(bytes)) return import_source(file_name, bytes, options);
+  const midi::ReadResult read = midi::read_midi(bytes);
+  std::string().swap(bytes);
+  return import_midi(file_name, read, options);
+}
+
 std::vector<SongToWrite> songs_to_write(const SourceImport& source, std::string_view file_name) {
   std::vector<SongToWrite> songs;
   for (const ImportedSong& song : source.songs) {

@@ -51,8 +51,8 @@ bool import_voices(std::string_view file_name, const midi::File& notes,
   for (const ChosenPart& part : picked.parts) {
     Voice voice;
     voice.part = &part;
-    voice.melody = reduce_chords(part.pick.notes, options.chords, CHORD_WINDOW_US,
-                                 spare.count() ? &spare : nullptr);
+    voice.melody = reduce_chords(span_of(notes.notes, part.pick.notes), options.chords,
+                                 CHORD_WINDOW_US, spare.count() ? &spare : nullptr);
     voices.push_back(std::move(voice));
   }
   std::vector<Voice> spares;
