@@ -62,12 +62,14 @@ class Reader {
  public:
   Reader(std::string_view bytes, bool counting) : bytes_(bytes), counting_(counting) {}
 
-  /// The notes a reading that keeps them will find, when this reader only counts.
+  /// The notes and tracks a reading that keeps them will find, when this reader only counts.
   size_t counted() const { return counted_; }
+  size_t counted_tracks() const { return counted_tracks_; }
 
-  ReadResult run(size_t notes = 0) {
+  ReadResult run(size_t notes = 0, size_t tracks = 0) {
     ReadResult result;
     file_.notes.reserve(notes);
+    file_.tracks.reserve(tracks);
     result.ok = read_file();
     if (result.ok) {
       result.file = std::move(file_);
@@ -212,6 +214,7 @@ class Reader {
     state.index = index;
     state.programs.fill(-1);
     if (counting_) {
+      ++counted_tracks_;
       while (at < end && !state.ended) {
         uint32_t delta = 0;
         if (!read_vlq(&at, end, "a delta time", &delta)) return false;
@@ -356,7 +359,7 @@ class Reader {
     std::stable_sort(
         file_.time_signatures.begin(), file_.time_signatures.end(),
         [](const TimeSignature& a, const TimeSignature& b) { return a.tick < b.tick; });
-    sort_notes();
+    sort_by_start(&file_.notes);  // their ticks, as yet
     for (Note& note : file_.notes) {
       note.start_us = map.microseconds(static_cast<uint64_t>(note.start_us));
       note.end_us = map.microseconds(static_cast<uint64_t>(note.end_us));
@@ -368,44 +371,10 @@ class Reader {
     file_.end_us = map.microseconds(file_.end_tick);
   }
 
-  // The notes by start tick, then track, then pitch, those equal in the order read. Each
-  // track's notes come in order of their start, so a file of one track is mostly in order
-  // already; otherwise the order is found on the notes' numbers and the notes moved into it
-  // in place, which takes 4 bytes a note rather than a copy of them.
-  void sort_notes() {
-    std::vector<Note>& notes = file_.notes;
-    auto before = [](const Note& a, const Note& b) {
-      if (a.start_us != b.start_us) return a.start_us < b.start_us;  // ticks, as yet
-      if (a.track != b.track) return a.track < b.track;
-      return a.pitch < b.pitch;
-    };
-    if (std::is_sorted(notes.begin(), notes.end(), before)) return;
-    std::vector<uint32_t> order(notes.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      if (before(notes[a], notes[b])) return true;
-      return !before(notes[b], notes[a]) && a < b;
-    });
-    // Place i takes the note at order[i]: each cycle of the permutation moves round once.
-    for (uint32_t i = 0; i < order.size(); ++i) {
-      if (order[i] == i) continue;
-      Note held = notes[i];
-      uint32_t at = i;
-      while (order[at] != i) {
-        const uint32_t from = order[at];
-        notes[at] = notes[from];
-        order[at] = at;
-        at = from;
-      }
-      notes[at] = held;
-      order[at] = at;
-    }
-  }
-
   static constexpr int KEYS = 128;
   std::string_view bytes_;
   bool counting_ = false;
-  size_t counted_ = 0;
+  size_t counted_ = 0, counted_tracks_ = 0;
   std::vector<int64_t> sounding_ = std::vector<int64_t>(CHANNELS * KEYS, -1);
   std::vector<uint16_t> struck_;  // the keys of sounding_ this track set, each once
   std::vector<bool> struck_in_track_ = std::vector<bool>(CHANNELS * KEYS, false);
@@ -423,7 +392,36 @@ ReadResult read_midi(std::string_view bytes) {
   Reader counter(bytes, true);
   ReadResult counted = counter.run();
   if (!counted.ok) return counted;
-  return Reader(bytes, false).run(counter.counted());
+  return Reader(bytes, false).run(counter.counted(), counter.counted_tracks());
+}
+
+void sort_by_start(std::vector<Note>* notes) {
+  auto before = [](const Note& a, const Note& b) {
+    if (a.start_us != b.start_us) return a.start_us < b.start_us;
+    if (a.track != b.track) return a.track < b.track;
+    return a.pitch < b.pitch;
+  };
+  if (std::is_sorted(notes->begin(), notes->end(), before)) return;
+  std::vector<uint32_t> order(notes->size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    if (before((*notes)[a], (*notes)[b])) return true;
+    return !before((*notes)[b], (*notes)[a]) && a < b;
+  });
+  // Place i takes the note at order[i]: each cycle of the permutation moves round once.
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    Note held = (*notes)[i];
+    uint32_t at = i;
+    while (order[at] != i) {
+      const uint32_t from = order[at];
+      (*notes)[at] = (*notes)[from];
+      order[at] = at;
+      at = from;
+    }
+    (*notes)[at] = held;
+    order[at] = at;
+  }
 }
 
 bool looks_like_midi(std::string_view bytes) {
