@@ -72,7 +72,9 @@ void import_file(const std::string& path, const ImportOptions& options, CommandC
     intake->refused.push_back(song.refused);
     if (song.refused) ++intake->songs_refused;
   }
-  for (SongToWrite& song : songs_to_write(source, path)) intake->songs.push_back(std::move(song));
+  for (SongToWrite& song : songs_to_write(std::move(source), path)) {
+    intake->songs.push_back(std::move(song));
+  }
 }
 
 // The library as it stands: the list's lines, the size of each one's song, and the names
@@ -166,12 +168,14 @@ Status outputs_apart_from_inputs(const ImportRequest& request, const ImportPlan&
   return Status::ok();
 }
 
-// Writes the headers and the list as one. Returns the outcome.
-UpdateOutcome write_plan(const ImportRequest& request, const ImportPlan& plan,
-                         SongListUpdate& update) {
+// Writes the headers and the list as one, the headers' bytes moved out of the plan, which
+// needs them no more. Returns the outcome.
+UpdateOutcome write_plan(const ImportRequest& request, ImportPlan& plan, SongListUpdate& update) {
   std::vector<UpdatedFile> headers;
-  for (const PlannedFile& file : plan.files) {
-    headers.push_back({path_in(request.folder, file.file_name), file.contents, file.replaces});
+  headers.reserve(plan.files.size());
+  for (PlannedFile& file : plan.files) {
+    headers.push_back(
+        {path_in(request.folder, file.file_name), std::move(file.contents), file.replaces});
   }
   return update.commit(headers, plan.list_lines);
 }

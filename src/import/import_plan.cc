@@ -31,8 +31,12 @@ std::string song_name(std::string_view text) {
 
 class Planner {
  public:
-  Planner(const LibraryState& library, const PlanOptions& options)
-      : library_(library), options_(options) {
+  Planner(const std::vector<SongToWrite>& songs, const LibraryState& library,
+          const PlanOptions& options)
+      : songs_(songs), library_(library), options_(options) {
+    plan_.files.reserve(songs.size());
+    plan_.list_lines.reserve(songs.size());
+    new_songs_.reserve(songs.size());
     for (const std::string& file : library.folder_files) files_taken_.insert(folded(file));
     for (size_t i = 0; i < library.listed.size(); ++i) {
       const std::string& line = library.listed[i].list_line;
@@ -44,7 +48,9 @@ class Planner {
     for (const ListedSong& song : library.listed) sizes_.push_back(song.text_size);
   }
 
-  void add(SongToWrite song) {
+  // Song `index` of the import.
+  void add(size_t index) {
+    SongToWrite song = songs_[index];
     Diagnostic where{Severity::Error, song.source_file, song.source_line, 0, ""};
     give_unique_name(&song, where);
     if (std::optional<size_t> byte = header_unsafe_byte(song.text)) {
@@ -96,17 +102,19 @@ class Planner {
     if (file.add_to_list) {
       plan_.list_lines.push_back(file.file_name);
       sizes_.push_back(file.text.size());
-      new_songs_.push_back({plan_.files.size(), where});
+      new_songs_.push_back({plan_.files.size(), index});
     } else {
       sizes_[listed_lines_.at(folded(file.file_name))] = file.text.size();
     }
-    plan_.files.push_back(file);
+    plan_.files.push_back(std::move(file));
   }
 
   // The voices of a song of several, voice 1 first: one name for the song, and the headers
   // GROUP.1.h to GROUP.N.h of a group no list line or file has yet (or, under Replace, whose
   // listed voices this import replaces), listed in order.
-  void add_group(std::vector<SongToWrite> voices) {
+  void add_group(size_t first, size_t count) {
+    std::vector<SongToWrite> voices(songs_.begin() + static_cast<long>(first),
+                                    songs_.begin() + static_cast<long>(first + count));
     Diagnostic where{Severity::Error, voices[0].source_file, voices[0].source_line, 0, ""};
     give_unique_name(&voices[0], where);
     const std::string name = song_name(voices[0].text);
@@ -148,11 +156,11 @@ class Planner {
       if (file.add_to_list) {
         plan_.list_lines.push_back(file.file_name);
         sizes_.push_back(file.text.size());
-        new_songs_.push_back({plan_.files.size(), where});
+        new_songs_.push_back({plan_.files.size(), first});
       } else {
         sizes_[listed_lines_.at(folded(file.file_name))] = file.text.size();
       }
-      plan_.files.push_back(file);
+      plan_.files.push_back(std::move(file));
     }
   }
 
@@ -314,7 +322,7 @@ class Planner {
     size_t count = sizes_.size();
     plan_.songs_listed = count;
     if (count > DIRECTORY_SLOTS) {
-      Diagnostic message = new_songs_.empty() ? Diagnostic{} : new_songs_.back().second;
+      Diagnostic message = new_songs_.empty() ? Diagnostic{} : came_from(new_songs_.back());
       message.severity = Severity::Error;
       message.text = "the song list would hold " + std::to_string(count) +
                      " songs: a library has " + std::to_string(DIRECTORY_SLOTS) + " slots";
@@ -340,10 +348,10 @@ class Planner {
                   ", the last a slot reaches";
       }
       if (is_new) {
-        PlannedFile& file = plan_.files[new_songs_[next_new].first];
+        PlannedFile& file = plan_.files[new_songs_[next_new].file];
         file.text_offset = offset;
         if (!problem.empty()) {
-          Diagnostic message = new_songs_[next_new].second;
+          Diagnostic message = came_from(new_songs_[next_new]);
           message.severity = Severity::Error;
           message.text = printable(name) + ": " + problem;
           plan_.messages.push_back(message);
@@ -368,6 +376,19 @@ class Planner {
     return offset;
   }
 
+  // A song the list gains: its file in the plan, and the song of the import it is (of a
+  // group, its first voice), which says where it came from.
+  struct NewSong {
+    size_t file;
+    size_t song;
+  };
+
+  Diagnostic came_from(const NewSong& added) const {
+    const SongToWrite& song = songs_[added.song];
+    return {Severity::Error, song.source_file, song.source_line, 0, ""};
+  }
+
+  const std::vector<SongToWrite>& songs_;
   const LibraryState& library_;
   const PlanOptions& options_;
   ImportPlan plan_;
@@ -375,24 +396,23 @@ class Planner {
   std::map<std::string, std::string> slots_taken_;  // slot name, the list line that has it
   std::map<std::string, size_t> listed_lines_;      // folded list line, its index
   std::set<std::string> identifiers_;
-  std::set<std::string> names_taken_;                     // the songs' names, folded
-  std::vector<uint64_t> sizes_;                           // every text of the list after the import
-  std::vector<std::pair<size_t, Diagnostic>> new_songs_;  // file index, where it came from
+  std::set<std::string> names_taken_;  // the songs' names, folded
+  std::vector<uint64_t> sizes_;        // every text of the list after the import
+  std::vector<NewSong> new_songs_;
 };
 
 }  // namespace
 
 ImportPlan plan_import(const std::vector<SongToWrite>& songs, const LibraryState& library,
                        const PlanOptions& options) {
-  Planner planner(library, options);
+  Planner planner(songs, library, options);
   for (size_t i = 0; i < songs.size();) {
     const size_t voices = static_cast<size_t>(std::max(songs[i].voices, 0));
     if (songs[i].voice == 1 && voices >= 2 && i + voices <= songs.size()) {
-      planner.add_group(std::vector<SongToWrite>(songs.begin() + static_cast<long>(i),
-                                                 songs.begin() + static_cast<long>(i + voices)));
+      planner.add_group(i, voices);
       i += voices;
     } else {
-      planner.add(songs[i++]);
+      planner.add(i++);
     }
   }
   return planner.finish();

@@ -157,9 +157,9 @@ void import_notes(std::string_view file_name, const midi::File& notes, const Imp
   if (options.form == TextForm::Portable) {
     PortableRewrite rewrite = rewrite_portable(imported.text, song.song,
                                                options.max_notes ? options.max_notes : SIZE_MAX);
-    imported.text = rewrite.text;
-    imported.changes = rewrite.changes;
-    for (const PortableChange& change : rewrite.changes) {
+    imported.text = std::move(rewrite.text);
+    imported.changes = std::move(rewrite.changes);
+    for (const PortableChange& change : imported.changes) {
       result->messages.push_back({Severity::Warning, file, source.line, 0,
                                   change.what + " [" + rule_name(change.rule) + "]",
                                   rule_name(change.rule)});
@@ -167,7 +167,7 @@ void import_notes(std::string_view file_name, const midi::File& notes, const Imp
   }
   say(Severity::Note, describe(report, song.song.tempo));
   imported.origin = file + source.origin + ", " + voice_origin(pick.chosen);
-  imported.report = report;
+  imported.report = std::make_shared<QuantizeReport>(report);
   result->songs.push_back(std::move(imported));
 }
 

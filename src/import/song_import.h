@@ -34,8 +34,10 @@ SourceImport import_source(std::string_view file_name, std::string_view bytes,
 SourceImport import_source_taking(std::string_view file_name, std::string bytes,
                                   const ImportOptions& options = {});
 
-/// The songs of an import, as plan_import takes them.
+/// The songs of an import, as plan_import takes them; from a SourceImport given up, its texts
+/// are moved rather than copied.
 std::vector<SongToWrite> songs_to_write(const SourceImport& source, std::string_view file_name);
+std::vector<SongToWrite> songs_to_write(SourceImport&& source, std::string_view file_name);
 
 struct SongExport {
   bool ok = false;

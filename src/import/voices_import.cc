@@ -150,9 +150,9 @@ bool import_voices(std::string_view file_name, const midi::File& notes,
     if (options.form == TextForm::Portable) {
       PortableRewrite rewrite = rewrite_portable(song.text, songs[v].song,
                                                  options.max_notes ? options.max_notes : SIZE_MAX);
-      song.text = rewrite.text;
-      song.changes = rewrite.changes;
-      for (const PortableChange& change : rewrite.changes) {
+      song.text = std::move(rewrite.text);
+      song.changes = std::move(rewrite.changes);
+      for (const PortableChange& change : song.changes) {
         // A change every voice has, the name's, is said once.
         const std::string what = change.what + " [" + rule_name(change.rule) + "]";
         if (v == 0) changes_said.push_back(what);
@@ -170,7 +170,7 @@ bool import_voices(std::string_view file_name, const midi::File& notes,
                   (voices[v].part ? voice_origin(voices[v].part->pick.chosen)
                                   : std::string("notes of chords")) +
                   ", voice " + std::to_string(v + 1) + of;
-    song.report = report;
+    song.report = std::make_shared<QuantizeReport>(report);
     song.voice = static_cast<int>(v + 1);
     song.voices = static_cast<int>(count);
     imported.push_back(std::move(song));
