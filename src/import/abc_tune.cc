@@ -63,19 +63,22 @@ constexpr int LETTER_SEMITONES[7] = {0, 2, 4, 5, 7, 9, 11};
 
 enum class Propagation { AllOctaves, Octave, None };
 
-enum class BarKind { Plain, Double, RepeatStart, RepeatEnd, RepeatBoth };
+enum class BarKind : uint8_t { Plain, Double, RepeatStart, RepeatEnd, RepeatBoth };
 
+// One of a tune's events, 32 bytes: a tune holds a million of them at most. What a few kinds
+// have of their own stands in the reader's pools, which `first` and `count` point into.
 struct Event {
-  enum Kind { Note, Rest, Tempo, Bar, Ending, Part } kind = Note;
-  std::vector<int> pitches;  // a note's or a chord's
-  Fraction length;           // a note's or a rest's
-  bool tie = false;          // tied to what comes next
+  enum Kind : uint8_t { Note, Rest, Tempo, Bar, Ending, Part } kind = Note;
+  bool tie = false;  // tied to what comes next
   bool staccato = false;
-  double us_per_whole = 0;  // a tempo's
   BarKind bar = BarKind::Plain;
-  std::vector<int> passes;  // an ending's
-  std::string label;        // a part's
+  /// A note's or a chord's pitches: `count` of the pitch pool from `first`; an ending's
+  /// passes, a part's label or a tempo's microseconds a whole note: its index among them.
+  uint32_t first = 0;
+  uint32_t count = 0;
+  Fraction length;  // a note's or a rest's
 };
+static_assert(sizeof(Event) <= 32, "a tune's events are held all at once");
 
 struct VoiceState {
   std::string id;
@@ -369,12 +372,15 @@ class TuneReader {
       voice.name = state.name;
       std::vector<const Event*> played;
       if (!play_out(state, &played)) return;
+      size_t most_notes = 0;  // ties join some of them
+      for (const Event* event : played) most_notes += event->kind == Event::Note ? event->count : 0;
+      voice.notes.reserve(most_notes);
       double now = 0;
       double us_per_whole = us_per_whole_;
       std::map<int, size_t> tied;  // pitch, the note a tie goes on from
       for (const Event* event : played) {
         if (event->kind == Event::Tempo) {
-          us_per_whole = event->us_per_whole;
+          us_per_whole = tempos_[event->first];
           continue;
         }
         if (event->kind != Event::Note && event->kind != Event::Rest) continue;
@@ -386,7 +392,9 @@ class TuneReader {
         const int64_t end = std::llround(now + (event->staccato ? length / 2 : length));
         now += length;
         std::map<int, size_t> next_tied;
-        for (int pitch : event->kind == Event::Note ? event->pitches : std::vector<int>{}) {
+        const size_t pitches = event->kind == Event::Note ? event->count : 0;
+        for (size_t p = 0; p < pitches; ++p) {
+          const int pitch = pitches_[event->first + p];
           auto from = tied.find(pitch);
           size_t index;
           if (from != tied.end() && voice.notes[from->second].end_us >= start - 1) {
@@ -401,6 +409,9 @@ class TuneReader {
         tied = std::move(next_tied);
       }
       voice.end_us = std::llround(now);
+      // The voice's events are played: they go before the next voice's are.
+      std::vector<const Event*>().swap(played);
+      std::vector<Event>().swap(state.events);
       std::stable_sort(
           voice.notes.begin(), voice.notes.end(), [](const AbcNote& a, const AbcNote& b) {
             return a.start_us != b.start_us ? a.start_us < b.start_us : a.pitch < b.pitch;
@@ -491,7 +502,8 @@ class TuneReader {
         if (std::optional<double> tempo = read_tempo(text)) {
           Event event;
           event.kind = Event::Tempo;
-          event.us_per_whole = *tempo;
+          event.first = static_cast<uint32_t>(tempos_.size());
+          tempos_.push_back(*tempo);
           push(voice, event);
         }
         break;
@@ -501,7 +513,8 @@ class TuneReader {
       case 'P': {
         Event event;
         event.kind = Event::Part;
-        event.label = label_of_field(text);
+        event.first = static_cast<uint32_t>(labels_.size());
+        labels_.push_back(label_of_field(text));
         for (VoiceState& each : voices_) push(each, event);
         if (voices_.empty()) push(current(), event);
         break;
@@ -618,7 +631,9 @@ class TuneReader {
   void note_event(VoiceState& voice, std::vector<int> pitches, Fraction length) {
     Event event;
     event.kind = Event::Note;
-    event.pitches = std::move(pitches);
+    event.first = static_cast<uint32_t>(pitches_.size());
+    event.count = static_cast<uint32_t>(pitches.size());
+    pitches_.insert(pitches_.end(), pitches.begin(), pitches.end());
     event.length = voice.unit * length;
     event.staccato = voice.staccato_next;
     voice.staccato_next = false;
@@ -669,7 +684,8 @@ class TuneReader {
   void ending(VoiceState& voice, std::vector<int> passes) {
     Event event;
     event.kind = Event::Ending;
-    event.passes = std::move(passes);
+    event.first = static_cast<uint32_t>(endings_.size());
+    endings_.push_back(std::move(passes));
     push(voice, event);
   }
 
@@ -993,7 +1009,7 @@ class TuneReader {
     std::vector<std::pair<std::string, std::vector<const Event*>>> parts = {{"", {}}};
     for (const Event& event : voice.events) {
       if (event.kind == Event::Part) {
-        parts.push_back({event.label, {}});
+        parts.push_back({labels_[event.first], {}});
       } else {
         parts.back().second.push_back(&event);
       }
@@ -1030,7 +1046,7 @@ class TuneReader {
       for (size_t k = from; k < events.size(); ++k) {
         const Event& e = *events[k];
         if (e.kind == Event::Ending) {
-          for (int p : e.passes) most = std::max(most, p);
+          for (int p : endings_[e.first]) most = std::max(most, p);
         }
         if (e.kind != Event::Bar) continue;
         if (e.bar == BarKind::RepeatStart || (past_end && e.bar == BarKind::Double)) break;
@@ -1057,7 +1073,8 @@ class TuneReader {
       const Event& event = *events[i];
       if (event.kind == Event::Ending) {
         ++i;
-        if (std::find(event.passes.begin(), event.passes.end(), pass) != event.passes.end()) {
+        const std::vector<int>& its_passes = endings_[event.first];
+        if (std::find(its_passes.begin(), its_passes.end(), pass) != its_passes.end()) {
           continue;
         }
         // Not this pass's: on to the next ending, or past where this one stops.
@@ -1128,6 +1145,10 @@ class TuneReader {
   std::pair<size_t, size_t> grace_at_, ornament_at_;
   bool overlay_told_ = false, unknown_told_ = false;
   size_t events_ = 0;
+  std::vector<int> pitches_;               // of every note and chord
+  std::vector<std::vector<int>> endings_;  // the passes of every ending
+  std::vector<std::string> labels_;        // of every part
+  std::vector<double> tempos_;             // of every tempo: microseconds a whole note
   bool too_many_ = false;
 };
 

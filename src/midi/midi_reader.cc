@@ -17,6 +17,7 @@ constexpr std::string_view RMID = "RMID";
 constexpr std::string_view RIFF_DATA = "data";
 constexpr size_t RIFF_HEAD_SIZE = 12;
 constexpr size_t MAX_WARNINGS = 20;
+static_assert(sizeof(Note) <= 24, "a file's notes are held all at once, a million at most");
 
 uint32_t u32be(std::string_view bytes, size_t at) {
   uint32_t value = 0;
