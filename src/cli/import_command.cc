@@ -168,14 +168,14 @@ Status outputs_apart_from_inputs(const ImportRequest& request, const ImportPlan&
   return Status::ok();
 }
 
-// Writes the headers and the list as one, the headers' bytes moved out of the plan, which
-// needs them no more. Returns the outcome.
-UpdateOutcome write_plan(const ImportRequest& request, ImportPlan& plan, SongListUpdate& update) {
+// Writes the headers and the list as one. Returns the outcome.
+UpdateOutcome write_plan(const ImportRequest& request, const ImportPlan& plan,
+                         SongListUpdate& update) {
   std::vector<UpdatedFile> headers;
   headers.reserve(plan.files.size());
-  for (PlannedFile& file : plan.files) {
+  for (const PlannedFile& file : plan.files) {
     headers.push_back(
-        {path_in(request.folder, file.file_name), std::move(file.contents), file.replaces});
+        {path_in(request.folder, file.file_name), planned_header(file), file.replaces});
   }
   return update.commit(headers, plan.list_lines);
 }

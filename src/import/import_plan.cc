@@ -97,8 +97,8 @@ class Planner {
     }
     files_taken_.insert(folded(file.file_name));
     slots_taken_.insert({file.slot_name, file.file_name});
-    std::string identifier = unique_identifier(file.file_name);
-    file.contents = song_header(file.text, identifier, song.origin);
+    file.identifier = unique_identifier(file.file_name);
+    file.origin = std::move(song.origin);
     if (file.add_to_list) {
       plan_.list_lines.push_back(file.file_name);
       sizes_.push_back(file.text.size());
@@ -152,7 +152,8 @@ class Planner {
       file.slot_name = slot_name(file.file_name);
       files_taken_.insert(folded(file.file_name));
       slots_taken_.insert({file.slot_name, file.file_name});
-      file.contents = song_header(file.text, unique_identifier(file.file_name), voices[v].origin);
+      file.identifier = unique_identifier(file.file_name);
+      file.origin = std::move(voices[v].origin);
       if (file.add_to_list) {
         plan_.list_lines.push_back(file.file_name);
         sizes_.push_back(file.text.size());
@@ -402,6 +403,10 @@ class Planner {
 };
 
 }  // namespace
+
+std::string planned_header(const PlannedFile& file) {
+  return song_header(file.text, file.identifier, file.origin);
+}
 
 ImportPlan plan_import(const std::vector<SongToWrite>& songs, const LibraryState& library,
                        const PlanOptions& options) {

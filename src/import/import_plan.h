@@ -67,9 +67,10 @@ struct PlanOptions {
 };
 
 struct PlannedFile {
-  std::string file_name;  // in the output folder
-  std::string text;       // the song text the header holds: its name unique, and no C code
-  std::string contents;   // the header
+  std::string file_name;   // in the output folder
+  std::string text;        // the song text the header holds: its name unique, and no C code
+  std::string identifier;  // the header's array
+  std::string origin;      // for the header's comment (SongToWrite::origin)
   std::string slot_name;
   bool replaces = false;     // a file of this name is there and is replaced
   bool add_to_list = true;   // its list line is not listed yet
@@ -91,5 +92,9 @@ struct ImportPlan {
 
 ImportPlan plan_import(const std::vector<SongToWrite>& songs, const LibraryState& library,
                        const PlanOptions& options = {});
+
+/// The header of a file of the plan (song_header.h), made when it is written rather than held
+/// by the plan: a plan of many songs holds none of their headers.
+std::string planned_header(const PlannedFile& file);
 
 }  // namespace songpack

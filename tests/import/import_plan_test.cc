@@ -135,7 +135,7 @@ TEST(ImportPlanTest, NamesThatLookLikeCode) {
             "the name \"PROGMEM\" holds what the packer and songlib check take for C code: "
             "written as \"Progmem\"");
   EXPECT_EQ(plan.files[0].text, "Progmem:d=4:c");
-  EXPECT_EQ(plan.files[0].contents.find("\"PROGMEM"), std::string::npos);
+  EXPECT_EQ(planned_header(plan.files[0]).find("\"PROGMEM"), std::string::npos);
 }
 
 TEST(ImportPlanTest, SlotNamesThatWouldCollide) {
@@ -197,8 +197,8 @@ TEST(ImportPlanTest, IdentifiersDiffer) {
   ImportPlan plan = plan_import({song("a-1:d=4:c"), song("a_1:d=4:c")}, {});
   ASSERT_TRUE(plan.ok);
   ASSERT_EQ(plan.files.size(), 2u);
-  EXPECT_NE(plan.files[0].contents.find("const char a_1[] PROGMEM"), std::string::npos);
-  EXPECT_NE(plan.files[1].contents.find("const char a_1_2[] PROGMEM"), std::string::npos);
+  EXPECT_NE(planned_header(plan.files[0]).find("const char a_1[] PROGMEM"), std::string::npos);
+  EXPECT_NE(planned_header(plan.files[1]).find("const char a_1_2[] PROGMEM"), std::string::npos);
 }
 
 }  // namespace
