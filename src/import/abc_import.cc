@@ -15,29 +15,30 @@ namespace {
 constexpr size_t MAX_VOICES = 65535;
 
 // The tune's voices as the tracks of a MIDI file, one channel each, so that the import of
-// notes (midi_import.h) reads them as it reads a MIDI file's. Each voice's notes go as they
-// are taken, so that the tune's notes are not held twice.
+// notes (midi_import.h) reads them as it reads a MIDI file's. The notes of a tune of one
+// voice are taken as they stand; of more, each voice's go as they are taken, so that the
+// tune's notes are not held twice.
 midi::File as_midi(AbcTune* tune) {
   midi::File file;
   file.format = 1;
   size_t notes = 0;
   for (const AbcVoice& voice : tune->voices) notes += voice.notes.size();
-  file.notes.reserve(notes);
+  if (tune->voices.size() == 1) {
+    file.notes = std::move(tune->voices[0].notes);
+  } else {
+    file.notes.reserve(notes);
+  }
   for (size_t v = 0; v < tune->voices.size(); ++v) {
     AbcVoice& voice = tune->voices[v];
     midi::Track track;
     track.name = voice.name;
-    track.notes = voice.notes.size();
+    track.notes = tune->voices.size() == 1 ? notes : voice.notes.size();
     track.end_us = voice.end_us;
     track.end_tick = static_cast<uint64_t>(voice.end_us);
     file.tracks.push_back(track);
-    for (const AbcNote& note : voice.notes) {
-      midi::Note out;
-      out.track = static_cast<uint16_t>(v);
-      out.pitch = static_cast<uint8_t>(std::clamp(note.pitch, 0, 127));
-      out.start_us = note.start_us;
-      out.end_us = note.end_us;
-      file.notes.push_back(out);
+    for (AbcNote note : voice.notes) {
+      note.track = static_cast<uint16_t>(v);
+      file.notes.push_back(note);
     }
     std::vector<AbcNote>().swap(voice.notes);
     file.end_us = std::max(file.end_us, voice.end_us);
