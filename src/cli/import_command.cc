@@ -5,6 +5,7 @@
 // written as one, one import at a time (song_list_update.h).
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "cli/command_context.h"
@@ -72,8 +73,14 @@ void import_file(const std::string& path, const ImportOptions& options, CommandC
     intake->refused.push_back(song.refused);
     if (song.refused) ++intake->songs_refused;
   }
-  for (SongToWrite& song : songs_to_write(std::move(source), path)) {
-    intake->songs.push_back(std::move(song));
+  // Every song of the import is held here until it is written: of one file, the songs as
+  // they come, with no room to spare.
+  std::vector<SongToWrite> songs = songs_to_write(std::move(source), path);
+  if (intake->songs.empty()) {
+    intake->songs = std::move(songs);
+  } else {
+    intake->songs.insert(intake->songs.end(), std::make_move_iterator(songs.begin()),
+                         std::make_move_iterator(songs.end()));
   }
 }
 
@@ -171,13 +178,15 @@ Status outputs_apart_from_inputs(const ImportRequest& request, const ImportPlan&
 // Writes the headers and the list as one. Returns the outcome.
 UpdateOutcome write_plan(const ImportRequest& request, const ImportPlan& plan,
                          SongListUpdate& update) {
-  std::vector<UpdatedFile> headers;
-  headers.reserve(plan.files.size());
-  for (const PlannedFile& file : plan.files) {
-    headers.push_back(
-        {path_in(request.folder, file.file_name), planned_header(file), file.replaces});
-  }
-  return update.commit(headers, plan.list_lines);
+  // Each header is made as it is written: the plan holds the texts, and no header stays.
+  return update.commit(
+      plan.files.size(),
+      [&](size_t i) {
+        const PlannedFile& file = plan.files[i];
+        return UpdatedFile{path_in(request.folder, file.file_name), planned_header(file),
+                           file.replaces};
+      },
+      plan.list_lines);
 }
 
 // Says how a commit ended. Returns the status to end with, or SONGLIB_OK when it is done.

@@ -69,6 +69,9 @@ class Planner {
                      "\" holds what the packer and songlib check take for C code: written as \"" +
                      printable(song_name(file.text)) + "\"";
       plan_.messages.push_back(changed);
+    } else {
+      // The song's own copy, of its text's size: the plan holds every text of the import.
+      file.text = std::move(song.text);
     }
     std::string stem = stem_of_no_group(header_stem(song_name(file.text)));
     std::optional<std::string> name = free_file_name(stem, &file, &where.text);
@@ -129,7 +132,10 @@ class Planner {
       }
     }
     std::vector<PlannedFile> files(voices.size());
-    for (size_t v = 0; v < voices.size(); ++v) files[v].text = name_without_code(voices[v].text);
+    for (size_t v = 0; v < voices.size(); ++v) {
+      files[v].text = name_without_code(voices[v].text);
+      if (files[v].text == voices[v].text && v > 0) files[v].text = std::move(voices[v].text);
+    }
     if (files[0].text != voices[0].text) {
       Diagnostic changed = where;
       changed.severity = Severity::Warning;
@@ -137,6 +143,8 @@ class Planner {
                      "\" holds what the packer and songlib check take for C code: written as \"" +
                      printable(song_name(files[0].text)) + "\"";
       plan_.messages.push_back(changed);
+    } else {
+      files[0].text = std::move(voices[0].text);
     }
     const std::string stem = group_stem(song_name(files[0].text));
     std::optional<std::string> group = free_group_name(stem, &files, &where.text);
