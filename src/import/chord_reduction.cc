@@ -55,7 +55,12 @@ Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule, int64
 
 Melody reduce_chords(const NoteSpan& notes, ChordRule rule, int64_t chord_window_us,
                      SpareVoices* spare) {
+  // The melody is held of its size, counted first: which notes it keeps does not depend on
+  // the spare voices, which take only what it leaves out.
+  size_t count = 0;
+  reduce_chords(notes, rule, chord_window_us, nullptr, [&](const TimedNote&) { ++count; });
   std::vector<TimedNote> kept;
+  kept.reserve(count);
   Melody melody = reduce_chords(notes, rule, chord_window_us, spare,
                                 [&](const TimedNote& note) { kept.push_back(note); });
   melody.notes = std::move(kept);

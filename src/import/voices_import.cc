@@ -93,8 +93,10 @@ bool import_voices(std::string_view file_name, const midi::File& notes,
                             " more voices, " + std::to_string(picked.others.size()) + " in all");
   }
 
+  // The voices' notes go to the quantizer, which is all that reads them from here on.
   std::vector<std::vector<TimedNote>> lines;
-  for (const Voice& voice : voices) lines.push_back(voice.notes());
+  for (Voice& voice : voices)
+    lines.push_back(std::move(voice.part ? voice.melody.notes : voice.spread));
   const std::string name = clean_song_name(song_title(file_name, options, source));
   std::vector<QuantizedSong> songs =
       quantize_voices(lines, name, quantize_options(options, notes, source));
