@@ -168,13 +168,15 @@ def import_memory(songlib, imports, into, fresh_folder):
     print("%-34s %9s %10s %7s %7s %10s %7s %7s" % (
         "input", "bytes", "RSS over", "a byte", "a unit", "heap over", "a byte", "a unit"))
     memory = []
-    for what, name, units, heap_too in (
-            ("MIDI, 100000 notes", "notes.mid", 100000, True),
-            ("MIDI, 1000000 notes", "million.mid", 1000000, False),
-            ("collection, 96 songs", "collection.txt", 96, True),
-            ("collection, 90687 songs", "collection-16m.txt", 90687, False),
-            ("ABC, 80000 notes", "scales.abc", 80000, True)):
-        argv = [songlib, "import", relative(name)]
+    for what, name, units, heap_too, options in (
+            ("MIDI, 100000 notes", "notes.mid", 100000, True, []),
+            ("MIDI, 100000 notes, --voices 3", "notes.mid", 100000, True, ["--voices", "3"]),
+            ("MIDI, 1000000 notes", "million.mid", 1000000, False, []),
+            ("collection, 96 songs", "collection.txt", 96, True, []),
+            ("collection, 90687 songs", "collection-16m.txt", 90687, False, []),
+            ("ABC, 80000 notes", "scales.abc", 80000, True, []),
+            ("ABC, 80000 notes, --voices 3", "scales.abc", 80000, True, ["--voices", "3"])):
+        argv = [songlib, "import"] + options + [relative(name)]
         size = os.path.getsize(os.path.join(imports, name))
         rss = peak_memory(argv, into, 3, fresh_folder) - baseline
         fresh_folder()
