@@ -251,7 +251,9 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
     if (!read_library(request, update, io->files, context, &library, &folder_exists)) {
       return SONGLIB_FAILED;
     }
-    plan = plan_import(intake.songs, library, request.plan);
+    // The plan takes the texts it holds as they are, and gives them back to be planned again.
+    if (attempt > 0) give_back_texts(plan, &intake.songs);
+    plan = plan_import_taking(&intake.songs, library, request.plan);
     const bool may_write = plan.ok && (intake.inputs_failed == 0 || request.keep) &&
                            songs_sound(intake, plan) && !request.dry_run;
     if (!may_write) break;

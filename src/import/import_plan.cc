@@ -31,9 +31,11 @@ std::string song_name(std::string_view text) {
 
 class Planner {
  public:
+  /// With `taking`, the songs themselves, whose texts the plan takes where it holds them as
+  /// they are.
   Planner(const std::vector<SongToWrite>& songs, const LibraryState& library,
-          const PlanOptions& options)
-      : songs_(songs), library_(library), options_(options) {
+          const PlanOptions& options, std::vector<SongToWrite>* taking = nullptr)
+      : songs_(songs), library_(library), options_(options), taking_(taking) {
     plan_.files.reserve(songs.size());
     plan_.list_lines.reserve(songs.size());
     new_songs_.reserve(songs.size());
@@ -72,7 +74,9 @@ class Planner {
     } else {
       // The song's own copy, of its text's size: the plan holds every text of the import.
       file.text = std::move(song.text);
+      if (file.text == songs_[index].text) take_text(index);
     }
+    file.song = index;
     std::string stem = stem_of_no_group(header_stem(song_name(file.text)));
     std::optional<std::string> name = free_file_name(stem, &file, &where.text);
     if (!name) {
@@ -155,6 +159,8 @@ class Planner {
     for (size_t v = 0; v < voices.size(); ++v) {
       PlannedFile& file = files[v];
       file.voice = static_cast<int>(v + 1);
+      file.song = first + v;
+      if (file.text == songs_[first + v].text) take_text(first + v);
       file.wanted_name = voice_file_name(stem, file.voice);
       if (file.file_name.empty()) file.file_name = voice_file_name(*group, file.voice);
       file.slot_name = slot_name(file.file_name);
@@ -194,6 +200,11 @@ class Planner {
     where.text = "the name \"" + printable(name) + "\" is another song's of this import: this " +
                  "one is \"" + printable(unique) + "\"";
     plan_.messages.push_back(where);
+  }
+
+  // The song's text, which its planned file holds as it is, goes from the songs taken.
+  void take_text(size_t index) {
+    if (taking_) std::string().swap((*taking_)[index].text);
   }
 
   bool file_free(const std::string& name) const { return !files_taken_.count(folded(name)); }
@@ -400,6 +411,7 @@ class Planner {
   const std::vector<SongToWrite>& songs_;
   const LibraryState& library_;
   const PlanOptions& options_;
+  std::vector<SongToWrite>* taking_;
   ImportPlan plan_;
   std::set<std::string> files_taken_;
   std::map<std::string, std::string> slots_taken_;  // slot name, the list line that has it
@@ -416,9 +428,11 @@ std::string planned_header(const PlannedFile& file) {
   return song_header(file.text, file.identifier, file.origin);
 }
 
-ImportPlan plan_import(const std::vector<SongToWrite>& songs, const LibraryState& library,
-                       const PlanOptions& options) {
-  Planner planner(songs, library, options);
+namespace {
+
+ImportPlan plan_songs(const std::vector<SongToWrite>& songs, const LibraryState& library,
+                      const PlanOptions& options, std::vector<SongToWrite>* taking) {
+  Planner planner(songs, library, options, taking);
   for (size_t i = 0; i < songs.size();) {
     const size_t voices = static_cast<size_t>(std::max(songs[i].voices, 0));
     if (songs[i].voice == 1 && voices >= 2 && i + voices <= songs.size()) {
@@ -429,6 +443,26 @@ ImportPlan plan_import(const std::vector<SongToWrite>& songs, const LibraryState
     }
   }
   return planner.finish();
+}
+
+}  // namespace
+
+ImportPlan plan_import(const std::vector<SongToWrite>& songs, const LibraryState& library,
+                       const PlanOptions& options) {
+  return plan_songs(songs, library, options, nullptr);
+}
+
+ImportPlan plan_import_taking(std::vector<SongToWrite>* songs, const LibraryState& library,
+                              const PlanOptions& options) {
+  return plan_songs(*songs, library, options, songs);
+}
+
+void give_back_texts(const ImportPlan& plan, std::vector<SongToWrite>* songs) {
+  // Only a text the plan holds as its song has it was taken; no song's text is empty.
+  for (const PlannedFile& file : plan.files) {
+    std::string& text = (*songs)[file.song].text;
+    if (text.empty()) text = file.text;
+  }
 }
 
 }  // namespace songpack

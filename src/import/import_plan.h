@@ -79,6 +79,7 @@ struct PlannedFile {
   /// group's name been free; 0 and empty for a song of one voice.
   int voice = 0;
   std::string wanted_name;
+  size_t song = 0;  // its song's index among those planned
 };
 
 struct ImportPlan {
@@ -92,6 +93,13 @@ struct ImportPlan {
 
 ImportPlan plan_import(const std::vector<SongToWrite>& songs, const LibraryState& library,
                        const PlanOptions& options = {});
+
+/// As above, but a text the plan holds as its song has it is taken from `*songs`, whose text
+/// is left empty, so that the texts of an import are held once. give_back_texts puts them
+/// back, for a plan made again.
+ImportPlan plan_import_taking(std::vector<SongToWrite>* songs, const LibraryState& library,
+                              const PlanOptions& options = {});
+void give_back_texts(const ImportPlan& plan, std::vector<SongToWrite>* songs);
 
 /// The header of a file of the plan (song_header.h), made when it is written rather than held
 /// by the plan: a plan of many songs holds none of their headers.
