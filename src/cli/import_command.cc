@@ -130,7 +130,6 @@ bool tell_files(const ImportRequest& request, const Intake& intake, const Import
   // A plan that is ok has a file for each song, in their order.
   for (size_t i = 0; i < plan.files.size() && i < intake.songs.size(); ++i) {
     const PlannedFile& file = plan.files[i];
-    const SongToWrite& song = intake.songs[i];
     std::string text = file.add_to_list ? "slot " + std::to_string(slot++) : "listed already";
     if (file.replaces) text += ", replacing the file there";
     const std::string wanted = file.voice > 0
@@ -151,7 +150,7 @@ bool tell_files(const ImportRequest& request, const Intake& intake, const Import
       sound = false;
       continue;
     }
-    note(context, path_in(request.folder, file.file_name), text + ", from " + song.origin);
+    note(context, path_in(request.folder, file.file_name), text + ", from " + file.origin);
   }
   return sound;
 }

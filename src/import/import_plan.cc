@@ -46,7 +46,7 @@ class Planner {
       listed_lines_[folded(line)] = i;
       slots_taken_.insert({slot_name(line), line});
     }
-    sizes_.reserve(library.listed.size());
+    sizes_.reserve(library.listed.size() + songs.size());
     for (const ListedSong& song : library.listed) sizes_.push_back(song.text_size);
   }
 
@@ -106,6 +106,7 @@ class Planner {
     slots_taken_.insert({file.slot_name, file.file_name});
     file.identifier = unique_identifier(file.file_name);
     file.origin = std::move(song.origin);
+    take_origin(index);
     if (file.add_to_list) {
       plan_.list_lines.push_back(file.file_name);
       sizes_.push_back(file.text.size());
@@ -168,6 +169,7 @@ class Planner {
       slots_taken_.insert({file.slot_name, file.file_name});
       file.identifier = unique_identifier(file.file_name);
       file.origin = std::move(voices[v].origin);
+      take_origin(first + v);
       if (file.add_to_list) {
         plan_.list_lines.push_back(file.file_name);
         sizes_.push_back(file.text.size());
@@ -202,9 +204,13 @@ class Planner {
     plan_.messages.push_back(where);
   }
 
-  // The song's text, which its planned file holds as it is, goes from the songs taken.
+  // The song's text, which its planned file holds as it is, goes from the songs taken; so
+  // does its origin, which its file holds.
   void take_text(size_t index) {
     if (taking_) std::string().swap((*taking_)[index].text);
+  }
+  void take_origin(size_t index) {
+    if (taking_) std::string().swap((*taking_)[index].origin);
   }
 
   bool file_free(const std::string& name) const { return !files_taken_.count(folded(name)); }
@@ -460,8 +466,9 @@ ImportPlan plan_import_taking(std::vector<SongToWrite>* songs, const LibraryStat
 void give_back_texts(const ImportPlan& plan, std::vector<SongToWrite>* songs) {
   // Only a text the plan holds as its song has it was taken; no song's text is empty.
   for (const PlannedFile& file : plan.files) {
-    std::string& text = (*songs)[file.song].text;
-    if (text.empty()) text = file.text;
+    SongToWrite& song = (*songs)[file.song];
+    if (song.text.empty()) song.text = file.text;
+    song.origin = file.origin;
   }
 }
 

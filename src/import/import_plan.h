@@ -95,8 +95,8 @@ ImportPlan plan_import(const std::vector<SongToWrite>& songs, const LibraryState
                        const PlanOptions& options = {});
 
 /// As above, but a text the plan holds as its song has it is taken from `*songs`, whose text
-/// is left empty, so that the texts of an import are held once. give_back_texts puts them
-/// back, for a plan made again.
+/// is left empty, so that the texts of an import are held once; and so is the origin of each
+/// song planned. give_back_texts puts them back, for a plan made again.
 ImportPlan plan_import_taking(std::vector<SongToWrite>* songs, const LibraryState& library,
                               const PlanOptions& options = {});
 void give_back_texts(const ImportPlan& plan, std::vector<SongToWrite>* songs);

@@ -217,9 +217,13 @@ TEST(ImportPlanTest, TakenTextsAreGivenBackForAPlanMadeAgain) {
     EXPECT_EQ(plan.files[i].song, i);
     // Taken where the plan holds it as it is; kept where it is renamed.
     EXPECT_EQ(given[i].text.empty(), plan.files[i].text == songs[i].text) << i;
+    EXPECT_EQ(plan.files[i].origin, songs[i].origin) << i;
   }
   give_back_texts(plan, &given);
-  for (size_t i = 0; i < songs.size(); ++i) EXPECT_EQ(given[i].text, songs[i].text) << i;
+  for (size_t i = 0; i < songs.size(); ++i) {
+    EXPECT_EQ(given[i].text, songs[i].text) << i;
+    EXPECT_EQ(given[i].origin, songs[i].origin) << i;
+  }
   const ImportPlan again = plan_import_taking(&given, {});
   EXPECT_EQ(names(again), names(copied));
 }
