@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the benchmark's song folders into DIR: typical, heavy, long, heavy-c, licence and
-licence-p; and into DIR/import a collection of 96 ring tones and a MIDI file for songlib import."""
+licence-p; and into DIR/import what songlib import is measured on: a collection of 96 ring
+tones and one of 16 MiB, MIDI files of 100,000 and of 1,000,000 notes, an ABC tune of 80,000,
+and an empty file."""
 import os
 import sys
 
@@ -151,6 +153,14 @@ def midi_file(path, notes):
         out.write(b"MTrk" + len(events).to_bytes(4, "big") + bytes(events))
 
 
+def abc_tune(path, bars):
+    """An ABC tune of `bars` bars of eight eighths, seventy bytes a line."""
+    body = "cdef gabc|" * bars
+    lines = [body[i:i + 70] for i in range(0, len(body), 70)]
+    with open(path, "w") as out:
+        out.write("X:1\nT:Scales\nL:1/8\nQ:1/4=120\nK:C\n" + "\n".join(lines) + "\n")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: generate.py DIR")
@@ -165,10 +175,16 @@ def main():
     # same with a lower-case p, which the marker's first byte is not.
     write_folder(root, "licence", [("song%02d.h" % i, licence(i)) for i in range(16)])
     write_folder(root, "licence-p", [("song%02d.h" % i, licence(i, True)) for i in range(16)])
-    # What songlib import takes in: 96 songs of a collection, and a MIDI file of many notes.
-    os.makedirs(os.path.join(root, "import"), exist_ok=True)
-    collection(os.path.join(root, "import", "collection.txt"))
-    midi_file(os.path.join(root, "import", "notes.mid"), 100000)
+    # What songlib import takes in: 96 songs of a collection, and a MIDI file of many notes;
+    # for its memory, the largest it reads of each kind, an ABC tune and an empty file.
+    imports = os.path.join(root, "import")
+    os.makedirs(imports, exist_ok=True)
+    collection(os.path.join(imports, "collection.txt"))
+    midi_file(os.path.join(imports, "notes.mid"), 100000)
+    midi_file(os.path.join(imports, "million.mid"), 1000000)
+    collection(os.path.join(imports, "collection-16m.txt"), songs=16 * MIB // 185)
+    abc_tune(os.path.join(imports, "scales.abc"), 10000)
+    open(os.path.join(imports, "empty.txt"), "w").close()
 
 
 if __name__ == "__main__":

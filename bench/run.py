@@ -36,12 +36,14 @@ def run_once(argv, cwd, allow_failure=False):
     return elapsed
 
 
-def peak_memory(argv, cwd, runs=3):
-    """Peak resident memory in bytes, as GNU time reports it, the median of `runs` runs. A
-    child of this Python process would be charged with the interpreter's own memory, so the
-    count comes from time's child."""
+def peak_memory(argv, cwd, runs=3, prepare=None):
+    """Peak resident memory in bytes, as GNU time reports it, the median of `runs` runs, each
+    after `prepare()` when given. A child of this Python process would be charged with the
+    interpreter's own memory, so the count comes from time's child."""
     peaks = []
     for _ in range(runs):
+        if prepare:
+            prepare()
         with tempfile.NamedTemporaryFile("r") as report, open(os.devnull, "rb") as null_in:
             subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, cwd=cwd,
                            stdin=null_in, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -152,6 +154,47 @@ def massif_peak(argv, cwd):
         return peak
 
 
+def import_memory(songlib, imports, into, fresh_folder):
+    """The import's memory: its peak resident memory over that of an import of an empty file
+    (the process, its code and buffers, which any import has), a byte of the input; and
+    massif's heap at its peak over the empty file's, where valgrind is installed. Prints the
+    table; returns (input, RSS over a byte of it) for each input."""
+    def relative(name):
+        return os.path.relpath(os.path.join(imports, name), into)
+    baseline = peak_memory([songlib, "import", relative("empty.txt")], into, 3, fresh_folder)
+    baseline_heap = massif_peak([songlib, "import", relative("empty.txt")], into)
+    print("songlib import memory: peak RSS over an import of an empty file (%.1f MiB), and "
+          "massif's heap peak over that file's" % (baseline / MIB))
+    print("%-34s %9s %10s %7s %7s %10s %7s %7s" % (
+        "input", "bytes", "RSS over", "a byte", "a unit", "heap over", "a byte", "a unit"))
+    memory = []
+    for what, name, units, heap_too, options in (
+            ("MIDI, 100000 notes", "notes.mid", 100000, True, []),
+            ("MIDI, 100000 notes, --voices 3", "notes.mid", 100000, True, ["--voices", "3"]),
+            ("MIDI, 1000000 notes", "million.mid", 1000000, False, []),
+            ("collection, 96 songs", "collection.txt", 96, True, []),
+            ("collection, 90687 songs", "collection-16m.txt", 90687, False, []),
+            ("ABC, 80000 notes", "scales.abc", 80000, True, []),
+            ("ABC, 80000 notes, --voices 3", "scales.abc", 80000, True, ["--voices", "3"])):
+        argv = [songlib, "import"] + options + [relative(name)]
+        size = os.path.getsize(os.path.join(imports, name))
+        rss = peak_memory(argv, into, 3, fresh_folder) - baseline
+        fresh_folder()
+        heap = massif_peak(argv, into) if heap_too and baseline_heap is not None else None
+        heap_text = ("%6.2f MiB %6.2fx %5.0f B" % (
+            (heap - baseline_heap) / MIB, (heap - baseline_heap) / size,
+            (heap - baseline_heap) / units)) if heap is not None else "%10s %7s %7s" % (
+                "-", "-", "-")
+        print("%-34s %9d %6.2f MiB %6.2fx %5.0f B %s" % (
+            what, size, rss / MIB, rss / size, rss / units, heap_text))
+        memory.append((what, rss / size))
+    print("(RSS: GNU time, the median of 3 runs, each into a new data folder; a unit: a note or "
+          "a song; the collection of 90687 songs, 16 MiB, is read whole and then refused by the "
+          "plan, a library having 96 slots; heap: valgrind's massif, with what the allocator "
+          "adds; - : not measured)")
+    return memory
+
+
 def page_figures(page_dir, root, songpack, repeats):
     """The page's figures from web.py, run by the Python that has Selenium: for each folder,
     songpack's time, the page's whole take-in and the engine's share, interleaved."""
@@ -258,7 +301,6 @@ def main():
         print()
 
         imports = os.path.join(root, "import")
-        collection = os.path.join(imports, "collection.txt")
         into = os.path.join(imports, "into")
         os.makedirs(into)
         def fresh_folder():
@@ -291,21 +333,7 @@ def main():
                   sum(import_calls.values()), sum(script_calls.values()),
                   "yes" if same else "no"))
         print("(medians of %d interleaved runs, each into a new data folder)" % repeats)
-        midi = os.path.join(imports, "notes.mid")
-        notes = 100000
-        memory = {}
-        for what, source, unit, units in (("MIDI", midi, "note", notes),
-                                          ("collection", collection, "song", 96)):
-            fresh_folder()
-            heap = massif_peak([songlib, "import", os.path.relpath(source, into)], into)
-            size = os.path.getsize(source)
-            memory[what] = (heap, size)
-            if heap is not None:
-                print("songlib import memory, %s of %d bytes: heap peak %d bytes, %.0f B a %s, "
-                      "%.1fx the input" % (what, size, heap, heap / units, unit, heap / size))
-            else:
-                print("songlib import memory, %s: not measured: valgrind is not installed" % what)
-        print("(valgrind's massif: the heap at its peak, with what the allocator adds)")
+        memory = import_memory(songlib, imports, into, fresh_folder)
         print()
 
         page_text = None
@@ -339,10 +367,8 @@ def main():
             ("songlib pack / songpack, heavy", figures[("heavy", "pack")] /
              figures[("heavy", "songpack/pack")], 0.6),
         ]
-        for what in ("MIDI", "collection"):
-            heap, size = memory[what]
-            if heap is not None:
-                rows.append(("songlib import memory / input, %s" % what, heap / size, 4.0))
+        for what, ratio in memory:
+            rows.append(("import memory / input, %s" % what, ratio, 4.0))
         if page_text:
             for line in page_text.splitlines():
                 words = line.split()

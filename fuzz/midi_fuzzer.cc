@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const songpack::midi::Note& note : read.file.notes) {
     if (note.track >= read.file.tracks.size() || note.channel > 15 || note.pitch > 127) abort();
-    if (note.end_tick < note.start_tick || note.end_us < note.start_us) abort();
+    if (note.end_us < note.start_us) abort();
   }
   songpack::ImportOptions portable;
   for (const songpack::ImportedSong& song :

@@ -5,6 +5,8 @@
 // written as one, one import at a time (song_list_update.h).
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "cli/command_context.h"
 #include "cli/commands.h"
@@ -54,7 +56,7 @@ void import_file(const std::string& path, const ImportOptions& options, CommandC
     ++intake->inputs_failed;
     return;
   }
-  SourceImport source = import_source(path, bytes, options);
+  SourceImport source = import_source_taking(path, std::move(bytes), options);
   bool failed = false;
   for (const Diagnostic& message : source.messages) {
     intake->said.push_back(message);
@@ -71,7 +73,15 @@ void import_file(const std::string& path, const ImportOptions& options, CommandC
     intake->refused.push_back(song.refused);
     if (song.refused) ++intake->songs_refused;
   }
-  for (SongToWrite& song : songs_to_write(source, path)) intake->songs.push_back(std::move(song));
+  // Every song of the import is held here until it is written: of one file, the songs as
+  // they come, with no room to spare.
+  std::vector<SongToWrite> songs = songs_to_write(std::move(source), path);
+  if (intake->songs.empty()) {
+    intake->songs = std::move(songs);
+  } else {
+    intake->songs.insert(intake->songs.end(), std::make_move_iterator(songs.begin()),
+                         std::make_move_iterator(songs.end()));
+  }
 }
 
 // The library as it stands: the list's lines, the size of each one's song, and the names
@@ -120,7 +130,6 @@ bool tell_files(const ImportRequest& request, const Intake& intake, const Import
   // A plan that is ok has a file for each song, in their order.
   for (size_t i = 0; i < plan.files.size() && i < intake.songs.size(); ++i) {
     const PlannedFile& file = plan.files[i];
-    const SongToWrite& song = intake.songs[i];
     std::string text = file.add_to_list ? "slot " + std::to_string(slot++) : "listed already";
     if (file.replaces) text += ", replacing the file there";
     const std::string wanted = file.voice > 0
@@ -141,7 +150,7 @@ bool tell_files(const ImportRequest& request, const Intake& intake, const Import
       sound = false;
       continue;
     }
-    note(context, path_in(request.folder, file.file_name), text + ", from " + song.origin);
+    note(context, path_in(request.folder, file.file_name), text + ", from " + file.origin);
   }
   return sound;
 }
@@ -168,11 +177,15 @@ Status outputs_apart_from_inputs(const ImportRequest& request, const ImportPlan&
 // Writes the headers and the list as one. Returns the outcome.
 UpdateOutcome write_plan(const ImportRequest& request, const ImportPlan& plan,
                          SongListUpdate& update) {
-  std::vector<UpdatedFile> headers;
-  for (const PlannedFile& file : plan.files) {
-    headers.push_back({path_in(request.folder, file.file_name), file.contents, file.replaces});
-  }
-  return update.commit(headers, plan.list_lines);
+  // Each header is made as it is written: the plan holds the texts, and no header stays.
+  return update.commit(
+      plan.files.size(),
+      [&](size_t i) {
+        const PlannedFile& file = plan.files[i];
+        return UpdatedFile{path_in(request.folder, file.file_name), planned_header(file),
+                           file.replaces};
+      },
+      plan.list_lines);
 }
 
 // Says how a commit ended. Returns the status to end with, or SONGLIB_OK when it is done.
@@ -237,7 +250,9 @@ int run_import(const std::vector<std::string>& args, CommandContext& context) {
     if (!read_library(request, update, io->files, context, &library, &folder_exists)) {
       return SONGLIB_FAILED;
     }
-    plan = plan_import(intake.songs, library, request.plan);
+    // The plan takes the texts it holds as they are, and gives them back to be planned again.
+    if (attempt > 0) give_back_texts(plan, &intake.songs);
+    plan = plan_import_taking(&intake.songs, library, request.plan);
     const bool may_write = plan.ok && (intake.inputs_failed == 0 || request.keep) &&
                            songs_sound(intake, plan) && !request.dry_run;
     if (!may_write) break;

@@ -6,42 +6,45 @@
 #include "import/midi_import.h"
 #include "io/status.h"
 #include "midi/midi_file.h"
+#include "midi/midi_reader.h"
 
 namespace songpack {
 namespace {
 
+// A voice is a track of the notes' file, which counts them in 16 bits.
+constexpr size_t MAX_VOICES = 65535;
+
 // The tune's voices as the tracks of a MIDI file, one channel each, so that the import of
-// notes (midi_import.h) reads them as it reads a MIDI file's.
-midi::File as_midi(const AbcTune& tune) {
+// notes (midi_import.h) reads them as it reads a MIDI file's. The notes of a tune of one
+// voice are taken as they stand; of more, each voice's go as they are taken, so that the
+// tune's notes are not held twice.
+midi::File as_midi(AbcTune* tune) {
   midi::File file;
   file.format = 1;
-  for (size_t v = 0; v < tune.voices.size(); ++v) {
-    const AbcVoice& voice = tune.voices[v];
+  size_t notes = 0;
+  for (const AbcVoice& voice : tune->voices) notes += voice.notes.size();
+  if (tune->voices.size() == 1) {
+    file.notes = std::move(tune->voices[0].notes);
+  } else {
+    file.notes.reserve(notes);
+  }
+  for (size_t v = 0; v < tune->voices.size(); ++v) {
+    AbcVoice& voice = tune->voices[v];
     midi::Track track;
     track.name = voice.name;
-    track.notes = voice.notes.size();
+    track.notes = tune->voices.size() == 1 ? notes : voice.notes.size();
     track.end_us = voice.end_us;
     track.end_tick = static_cast<uint64_t>(voice.end_us);
     file.tracks.push_back(track);
-    for (const AbcNote& note : voice.notes) {
-      midi::Note out;
-      out.track = v;
-      out.pitch = std::clamp(note.pitch, 0, 127);
-      out.start_us = note.start_us;
-      out.end_us = note.end_us;
-      out.start_tick = static_cast<uint64_t>(note.start_us);
-      out.end_tick = static_cast<uint64_t>(note.end_us);
-      file.notes.push_back(out);
+    for (AbcNote note : voice.notes) {
+      note.track = static_cast<uint16_t>(v);
+      file.notes.push_back(note);
     }
+    std::vector<AbcNote>().swap(voice.notes);
     file.end_us = std::max(file.end_us, voice.end_us);
   }
   file.end_tick = static_cast<uint64_t>(file.end_us);
-  std::stable_sort(file.notes.begin(), file.notes.end(),
-                   [](const midi::Note& a, const midi::Note& b) {
-                     if (a.start_us != b.start_us) return a.start_us < b.start_us;
-                     if (a.track != b.track) return a.track < b.track;
-                     return a.pitch < b.pitch;
-                   });
+  midi::sort_by_start(&file.notes);
   return file;
 }
 
@@ -66,10 +69,18 @@ SourceImport import_abc(std::string_view file_name, std::string_view bytes,
                                "with an X: line"});
     return result;
   }
-  for (const AbcTune& tune : tunes) {
+  for (AbcTune& tune : tunes) {
     for (const Diagnostic& message : tune.messages) result.messages.push_back(message);
     if (!tune.ok) {
       result.messages.push_back(tune.error);
+      continue;
+    }
+    if (tune.voices.size() > MAX_VOICES) {
+      result.messages.push_back({Severity::Error, file, tune.line, 0,
+                                 "tune " + tune.number + " has " +
+                                     std::to_string(tune.voices.size()) + " voices: at most " +
+                                     std::to_string(MAX_VOICES) +
+                                     " are read, as many as a MIDI file has tracks"});
       continue;
     }
     NoteSource source;
@@ -114,7 +125,7 @@ SourceImport import_abc(std::string_view file_name, std::string_view bytes,
     if (!found) continue;
     if (!parts.empty()) tune_options.voice = parts.front();
     if (options.voices >= 2 && !parts.empty()) tune_options.parts = parts;
-    import_notes(file_name, as_midi(tune), tune_options, source, &result);
+    import_notes(file_name, as_midi(&tune), tune_options, source, &result);
   }
   return result;
 }

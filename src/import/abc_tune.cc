@@ -63,19 +63,31 @@ constexpr int LETTER_SEMITONES[7] = {0, 2, 4, 5, 7, 9, 11};
 
 enum class Propagation { AllOctaves, Octave, None };
 
-enum class BarKind { Plain, Double, RepeatStart, RepeatEnd, RepeatBoth };
+enum class BarKind : uint8_t { Plain, Double, RepeatStart, RepeatEnd, RepeatBoth };
 
+// One of a tune's events, 16 bytes: a tune holds a million of them at most. What a few kinds
+// have of their own stands in the reader's pools, which `first` and `count` point into. A
+// note's or a rest's length is held here when its terms fit 32 bits (as good as every one
+// does), else in the reader's pool of lengths (TuneReader::length_of).
 struct Event {
-  enum Kind { Note, Rest, Tempo, Bar, Ending, Part } kind = Note;
-  std::vector<int> pitches;  // a note's or a chord's
-  Fraction length;           // a note's or a rest's
-  bool tie = false;          // tied to what comes next
-  bool staccato = false;
-  double us_per_whole = 0;  // a tempo's
-  BarKind bar = BarKind::Plain;
-  std::vector<int> passes;  // an ending's
-  std::string label;        // a part's
+  enum Kind : uint8_t { Note, Rest, Tempo, Bar, Ending, Part };
+  /// The length's numerator and denominator; a denominator of 0: `num` is its index in the
+  /// pool of lengths.
+  int32_t num = 0;
+  int32_t den = 1;
+  /// A note's pitch, in `first`; a chord's pitches: `count` of the pitch pool from `first`; an
+  /// ending's passes, a part's label or a tempo's microseconds a whole note: its index among them.
+  /// A chord has fewer pitches than the file has bytes, which are fewer than 2^24.
+  uint32_t first = 0;
+  uint32_t count : 24;
+  Kind kind : 3;
+  bool tie : 1;  // tied to what comes next
+  bool staccato : 1;
+  BarKind bar : 3;
+
+  Event() : count(0), kind(Note), tie(false), staccato(false), bar(BarKind::Plain) {}
 };
+static_assert(sizeof(Event) == 16, "a tune's events are held all at once");
 
 struct VoiceState {
   std::string id;
@@ -361,50 +373,93 @@ class TuneReader {
       return;
     }
     tell_counts();
+    // Nothing more is added: the events and pitches give back the room they were not using.
+    for (VoiceState& state : voices_) state.events.shrink_to_fit();
+    pitches_.shrink_to_fit();
     std::map<int64_t, double> tempo_time;   // quarters a minute, microseconds held
     std::map<int64_t, size_t> tempo_first;  // quarters a minute, the order they came in
     for (VoiceState& state : voices_) {
       AbcVoice voice;
       voice.id = state.id;
       voice.name = state.name;
-      std::vector<const Event*> played;
-      if (!play_out(state, &played)) return;
+      // The events are played out twice, never held as played: to count the notes, then to
+      // make them.
+      size_t most_notes = 0;  // ties join some of them
+      if (!play_out(state, [&](const Event& event) {
+            most_notes += event.kind == Event::Note ? event.count : 0;
+          })) {
+        return;
+      }
       double now = 0;
       double us_per_whole = us_per_whole_;
-      std::map<int, size_t> tied;  // pitch, the note a tie goes on from
-      for (const Event* event : played) {
-        if (event->kind == Event::Tempo) {
-          us_per_whole = event->us_per_whole;
-          continue;
-        }
-        if (event->kind != Event::Note && event->kind != Event::Rest) continue;
-        const double length = event->length.value() * us_per_whole;
-        const int64_t bpm = std::llround(4 * 60e6 / us_per_whole);
-        tempo_time[bpm] += length;
-        tempo_first.insert({bpm, tempo_first.size()});
-        const int64_t start = std::llround(now);
-        const int64_t end = std::llround(now + (event->staccato ? length / 2 : length));
-        now += length;
-        std::map<int, size_t> next_tied;
-        for (int pitch : event->kind == Event::Note ? event->pitches : std::vector<int>{}) {
-          auto from = tied.find(pitch);
-          size_t index;
-          if (from != tied.end() && voice.notes[from->second].end_us >= start - 1) {
-            index = from->second;
-            voice.notes[index].end_us = end;
-          } else {
-            index = voice.notes.size();
-            voice.notes.push_back({start, end, pitch});
+      // Makes the voice's notes into `notes`, in time, their pitches as played.
+      auto make_notes = [&](auto& notes) {
+        notes.reserve(most_notes);
+        std::map<int, size_t> tied;  // pitch, the note a tie goes on from
+        play_out(state, [&](const Event& event) {
+          if (event.kind == Event::Tempo) {
+            us_per_whole = tempos_[event.first];
+            return;
           }
-          if (event->tie) next_tied[pitch] = index;
+          if (event.kind != Event::Note && event.kind != Event::Rest) return;
+          const double length = length_of(event).value() * us_per_whole;
+          const int64_t bpm = std::llround(4 * 60e6 / us_per_whole);
+          tempo_time[bpm] += length;
+          tempo_first.insert({bpm, tempo_first.size()});
+          const int64_t start = std::llround(now);
+          const int64_t end = std::llround(now + (event.staccato ? length / 2 : length));
+          now += length;
+          std::map<int, size_t> next_tied;
+          const size_t pitches = event.kind == Event::Note ? event.count : 0;
+          for (size_t p = 0; p < pitches; ++p) {
+            const int pitch = pitch_of(event, p);
+            auto from = tied.find(pitch);
+            size_t index;
+            if (from != tied.end() && notes[from->second].end_us >= start - 1) {
+              index = from->second;
+              notes[index].end_us = end;
+            } else {
+              index = notes.size();
+              notes.emplace_back();
+              notes.back().start_us = start;
+              notes.back().end_us = end;
+              notes.back().pitch = static_cast<decltype(notes.back().pitch)>(pitch);
+            }
+            if (event.tie) next_tied[pitch] = index;
+          }
+          tied = std::move(next_tied);
+        });
+        // Played in time, the notes are out of order only where a chord's pitches are: by
+        // start, then pitch. A sort of notes in order would still take room.
+        auto before = [](const auto& a, const auto& b) {
+          return a.start_us != b.start_us ? a.start_us < b.start_us : a.pitch < b.pitch;
+        };
+        if (!std::is_sorted(notes.begin(), notes.end(), before)) {
+          std::stable_sort(notes.begin(), notes.end(), before);
         }
-        tied = std::move(next_tied);
+      };
+      if (pitches_in_range_) {
+        make_notes(voice.notes);
+      } else {
+        // Ordered by the pitches as played, then held as a MIDI file's: outside its keys,
+        // at the nearest.
+        struct PlayedNote {
+          int64_t start_us, end_us;
+          int pitch;
+        };
+        std::vector<PlayedNote> played;
+        make_notes(played);
+        voice.notes.reserve(played.size());
+        for (const PlayedNote& note : played) {
+          voice.notes.emplace_back();
+          voice.notes.back().start_us = note.start_us;
+          voice.notes.back().end_us = note.end_us;
+          voice.notes.back().pitch = static_cast<uint8_t>(std::clamp(note.pitch, 0, 127));
+        }
       }
       voice.end_us = std::llround(now);
-      std::stable_sort(
-          voice.notes.begin(), voice.notes.end(), [](const AbcNote& a, const AbcNote& b) {
-            return a.start_us != b.start_us ? a.start_us < b.start_us : a.pitch < b.pitch;
-          });
+      // The voice's events are played: they go before the next voice's are.
+      std::vector<Event>().swap(state.events);
       if (!voice.notes.empty()) tune_->voices.push_back(std::move(voice));
     }
     // The one held longest first; of two held as long, the one that came first.
@@ -491,7 +546,8 @@ class TuneReader {
         if (std::optional<double> tempo = read_tempo(text)) {
           Event event;
           event.kind = Event::Tempo;
-          event.us_per_whole = *tempo;
+          event.first = static_cast<uint32_t>(tempos_.size());
+          tempos_.push_back(*tempo);
           push(voice, event);
         }
         break;
@@ -501,7 +557,8 @@ class TuneReader {
       case 'P': {
         Event event;
         event.kind = Event::Part;
-        event.label = label_of_field(text);
+        event.first = static_cast<uint32_t>(labels_.size());
+        labels_.push_back(label_of_field(text));
         for (VoiceState& each : voices_) push(each, event);
         if (voices_.empty()) push(current(), event);
         break;
@@ -529,17 +586,43 @@ class TuneReader {
       too_many_ = true;
       return;
     }
-    voice.events.push_back(std::move(event));
+    // Room by half as much again, not twice: the events are most of what a tune holds.
+    if (voice.events.size() == voice.events.capacity()) {
+      voice.events.reserve(voice.events.size() + voice.events.size() / 2 + 16);
+    }
+    voice.events.push_back(event);
   }
 
-  void add_timed(VoiceState& voice, Event event) {
-    event.length = event.length * voice.next_factor;
+  // The `p`th pitch of a note or chord.
+  int pitch_of(const Event& event, size_t p) const {
+    return event.count == 1 ? static_cast<int32_t>(event.first) : pitches_[event.first + p];
+  }
+
+  Fraction length_of(const Event& event) const {
+    return event.den != 0 ? Fraction(event.num, event.den) : lengths_[event.num];
+  }
+
+  void set_length(Event* event, Fraction length) {
+    auto fits = [](int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; };
+    if (fits(length.num) && fits(length.den) && length.den != 0) {
+      event->num = static_cast<int32_t>(length.num);
+      event->den = static_cast<int32_t>(length.den);
+    } else {
+      event->num = static_cast<int32_t>(lengths_.size());
+      event->den = 0;
+      lengths_.push_back(length);
+    }
+  }
+
+  void add_timed(VoiceState& voice, Event event, Fraction length) {
+    length = length * voice.next_factor;
     voice.next_factor = Fraction(1, 1);
     if (voice.tuplet_left > 0) {
-      event.length = event.length * voice.tuplet_factor;
+      length = length * voice.tuplet_factor;
       --voice.tuplet_left;
     }
-    if (event.length.den > MAX_DENOMINATOR) event.length = Fraction(1, MAX_DENOMINATOR);
+    if (length.den > MAX_DENOMINATOR) length = Fraction(1, MAX_DENOMINATOR);
+    set_length(&event, length);
     voice.last_timed = voice.events.size();
     push(voice, std::move(event));
   }
@@ -618,12 +701,23 @@ class TuneReader {
   void note_event(VoiceState& voice, std::vector<int> pitches, Fraction length) {
     Event event;
     event.kind = Event::Note;
-    event.pitches = std::move(pitches);
-    event.length = voice.unit * length;
+    // A chord has fewer pitches than a file of 16 MiB has bytes: one of more is refused.
+    if (pitches.size() >= (size_t{1} << 24)) {
+      too_many_ = true;
+      return;
+    }
+    for (int pitch : pitches) pitches_in_range_ = pitches_in_range_ && pitch >= 0 && pitch <= 127;
+    event.count = static_cast<uint32_t>(pitches.size());
+    if (pitches.size() == 1) {
+      event.first = static_cast<uint32_t>(pitches[0]);
+    } else {
+      event.first = static_cast<uint32_t>(pitches_.size());
+      pitches_.insert(pitches_.end(), pitches.begin(), pitches.end());
+    }
     event.staccato = voice.staccato_next;
     voice.staccato_next = false;
     voice.tied.clear();
-    add_timed(voice, std::move(event));
+    add_timed(voice, event, voice.unit * length);
   }
 
   void bar(VoiceState& voice, BarKind kind) {
@@ -669,7 +763,8 @@ class TuneReader {
   void ending(VoiceState& voice, std::vector<int> passes) {
     Event event;
     event.kind = Event::Ending;
-    event.passes = std::move(passes);
+    event.first = static_cast<uint32_t>(endings_.size());
+    endings_.push_back(std::move(passes));
     push(voice, event);
   }
 
@@ -750,15 +845,15 @@ class TuneReader {
         ++i;
         Event rest;
         rest.kind = Event::Rest;
-        rest.length = voice.unit * read_length(text, &i);
+        const Fraction length = voice.unit * read_length(text, &i);
         voice.tied.clear();
-        add_timed(voice, std::move(rest));
+        add_timed(voice, rest, length);
       } else if (c == 'Z' || c == 'X') {
         ++i;
         Fraction bars = read_length(text, &i);
         Event rest;
         rest.kind = Event::Rest;
-        rest.length = voice.meter * Fraction(std::max<int64_t>(bars.num / bars.den, 1));
+        set_length(&rest, voice.meter * Fraction(std::max<int64_t>(bars.num / bars.den, 1)));
         voice.tied.clear();
         push(voice, rest);
       } else if (c == '&') {
@@ -940,7 +1035,7 @@ class TuneReader {
     Fraction large = Fraction(2) + Fraction(-1, 1) * small;
     if (voice.last_timed == SIZE_MAX || voice.last_timed >= voice.events.size()) return;
     Event& before = voice.events[voice.last_timed];
-    before.length = before.length * (sign == '>' ? large : small);
+    set_length(&before, length_of(before) * (sign == '>' ? large : small));
     voice.next_factor = sign == '>' ? small : large;
   }
 
@@ -987,34 +1082,43 @@ class TuneReader {
     }
   }
 
-  // The voice's events as played: parts in their order, repeats and endings expanded.
-  bool play_out(const VoiceState& voice, std::vector<const Event*>* played) {
-    // The parts, each a run of events.
-    std::vector<std::pair<std::string, std::vector<const Event*>>> parts = {{"", {}}};
-    for (const Event& event : voice.events) {
-      if (event.kind == Event::Part) {
-        parts.push_back({event.label, {}});
+  // The voice's events as played, each given to `play` in turn: parts in their order,
+  // repeats and endings expanded. A part is the run of events after its P: up to the next.
+  template <typename Play>
+  bool play_out(const VoiceState& voice, Play play) {
+    struct Run {
+      std::string label;
+      size_t begin, end;
+    };
+    std::vector<Run> parts = {{"", 0, 0}};
+    for (size_t i = 0; i < voice.events.size(); ++i) {
+      if (voice.events[i].kind == Event::Part) {
+        parts.push_back({labels_[voice.events[i].first], i + 1, i + 1});
       } else {
-        parts.back().second.push_back(&event);
+        parts.back().end = i + 1;
       }
     }
-    std::vector<const std::vector<const Event*>*> order;
+    std::vector<const Run*> order;
     bool labelled = parts.size() > 1;
     if (labelled && !part_order_.empty()) {
-      if (!parts[0].second.empty()) order.push_back(&parts[0].second);
+      if (parts[0].end > parts[0].begin) order.push_back(&parts[0]);
       for (char label : part_order_) {
-        for (const auto& part : parts) {
-          if (part.first == std::string(1, label)) {
-            order.push_back(&part.second);
+        for (const Run& part : parts) {
+          if (part.label == std::string(1, label)) {
+            order.push_back(&part);
             break;
           }
         }
       }
     } else {
-      for (const auto& part : parts) order.push_back(&part.second);
+      for (const Run& part : parts) order.push_back(&part);
     }
-    for (const std::vector<const Event*>* part : order) {
-      if (!expand_repeats(*part, played)) return false;
+    size_t played = 0;
+    for (const Run* part : order) {
+      if (!expand_repeats(voice.events.data() + part->begin, part->end - part->begin, &played,
+                          play)) {
+        return false;
+      }
     }
     return true;
   }
@@ -1023,14 +1127,16 @@ class TuneReader {
   // the end of the repeat before; its repeat end sends the play back to its start until it
   // has been played as many times as its endings name (twice without them). An ending plays
   // on the passes it names and is skipped on the others, a repeat end inside it with it.
-  bool expand_repeats(const std::vector<const Event*>& events, std::vector<const Event*>* out) {
+  // `*played` counts the events played in all.
+  template <typename Play>
+  bool expand_repeats(const Event* events, size_t size, size_t* played, Play& play) {
     auto passes_from = [&](size_t from) {
       int most = 2;
       bool past_end = false;
-      for (size_t k = from; k < events.size(); ++k) {
-        const Event& e = *events[k];
+      for (size_t k = from; k < size; ++k) {
+        const Event& e = events[k];
         if (e.kind == Event::Ending) {
-          for (int p : e.passes) most = std::max(most, p);
+          for (int p : endings_[e.first]) most = std::max(most, p);
         }
         if (e.kind != Event::Bar) continue;
         if (e.bar == BarKind::RepeatStart || (past_end && e.bar == BarKind::Double)) break;
@@ -1052,17 +1158,18 @@ class TuneReader {
       completed = false;
     };
     size_t steps = 0;
-    for (size_t i = 0; i < events.size();) {
+    for (size_t i = 0; i < size;) {
       if (++steps > 50 * MAX_PLAYED) return fail_repeats();
-      const Event& event = *events[i];
+      const Event& event = events[i];
       if (event.kind == Event::Ending) {
         ++i;
-        if (std::find(event.passes.begin(), event.passes.end(), pass) != event.passes.end()) {
+        const std::vector<int>& its_passes = endings_[event.first];
+        if (std::find(its_passes.begin(), its_passes.end(), pass) != its_passes.end()) {
           continue;
         }
         // Not this pass's: on to the next ending, or past where this one stops.
-        while (i < events.size() && events[i]->kind != Event::Ending) {
-          const Event& next = *events[i];
+        while (i < size && events[i].kind != Event::Ending) {
+          const Event& next = events[i];
           if (next.kind == Event::Bar &&
               (next.bar == BarKind::RepeatStart || next.bar == BarKind::Double)) {
             break;
@@ -1096,8 +1203,8 @@ class TuneReader {
         ++i;
         continue;
       }
-      out->push_back(&event);
-      if (out->size() > MAX_PLAYED) return fail_repeats();
+      if (++*played > MAX_PLAYED) return fail_repeats();
+      play(event);
       ++i;
     }
     return true;
@@ -1128,6 +1235,12 @@ class TuneReader {
   std::pair<size_t, size_t> grace_at_, ornament_at_;
   bool overlay_told_ = false, unknown_told_ = false;
   size_t events_ = 0;
+  std::vector<int> pitches_;               // of every chord
+  bool pitches_in_range_ = true;           // every pitch is a MIDI note number
+  std::vector<std::vector<int>> endings_;  // the passes of every ending
+  std::vector<std::string> labels_;        // of every part
+  std::vector<double> tempos_;             // of every tempo: microseconds a whole note
+  std::vector<Fraction> lengths_;          // of the events whose length's terms pass 32 bits
   bool too_many_ = false;
 };
 

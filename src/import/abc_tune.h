@@ -40,14 +40,14 @@
 #include <vector>
 
 #include "diagnostics/diagnostic.h"
+#include "midi/midi_file.h"
 
 namespace songpack {
 
-struct AbcNote {
-  int64_t start_us = 0;
-  int64_t end_us = 0;
-  int pitch = 60;  // the MIDI note number: C is 60, c 72
-};
+/// A note as a MIDI file's notes are held (midi_file.h), so that the import takes a tune's
+/// notes as they stand: its MIDI note number (C is 60, c 72; a note played outside 0 to 127 at
+/// the nearest of them), start and end; track and channel 0.
+using AbcNote = midi::Note;
 
 struct AbcVoice {
   std::string id;              // as V: gives it; "1" for a tune with no V:

@@ -1,6 +1,7 @@
 #include "import/chord_reduction.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "import/spare_voices.h"
 #include "midi/midi_format.h"
@@ -39,16 +40,46 @@ std::string note_text(size_t number, int pitch) {
 
 }  // namespace
 
+NoteSpan span_of(const std::vector<midi::Note>& notes) {
+  return {notes.data(), nullptr, notes.size()};
+}
+
+NoteSpan span_of(const std::vector<midi::Note>& notes, const std::vector<uint32_t>& indices) {
+  return {notes.data(), indices.data(), indices.size()};
+}
+
 Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule, int64_t chord_window_us,
                      SpareVoices* spare) {
+  return reduce_chords(span_of(notes), rule, chord_window_us, spare);
+}
+
+Melody reduce_chords(const NoteSpan& notes, ChordRule rule, int64_t chord_window_us,
+                     SpareVoices* spare) {
+  // The melody is held of its size, counted first: which notes it keeps does not depend on
+  // the spare voices, which take only what it leaves out.
+  size_t count = 0;
+  reduce_chords(notes, rule, chord_window_us, nullptr, [&](const TimedNote&) { ++count; });
+  std::vector<TimedNote> kept;
+  kept.reserve(count);
+  Melody melody = reduce_chords(notes, rule, chord_window_us, spare,
+                                [&](const TimedNote& note) { kept.push_back(note); });
+  melody.notes = std::move(kept);
+  return melody;
+}
+
+Melody reduce_chords(const NoteSpan& notes, ChordRule rule, int64_t chord_window_us,
+                     SpareVoices* spare, const std::function<void(const TimedNote&)>& take) {
   Melody melody;
+  // The melody's last note, held until the next one says where it ends.
+  std::optional<TimedNote> last;
+  std::vector<size_t> out;
   size_t i = 0;
-  while (i < notes.size()) {
+  while (i < notes.size) {
     const size_t first = i;
     size_t chosen = i;
     size_t end = i + 1;
     // Struck together: close, and the first still sounding when the next starts.
-    while (end < notes.size() && notes[end].start_us - notes[i].start_us <= chord_window_us &&
+    while (end < notes.size && notes[end].start_us - notes[i].start_us <= chord_window_us &&
            (notes[end].start_us == notes[i].start_us || notes[i].end_us > notes[end].start_us)) {
       if (kept_over(notes[end], notes[chosen], rule)) chosen = end;
       ++end;
@@ -56,15 +87,13 @@ Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule, int64
     const midi::Note& note = notes[chosen];
     // A chord sounds from its first note on, however its notes are spread.
     const int64_t start = notes[first].start_us;
-    const TimedNote* sounding = !melody.notes.empty() && melody.notes.back().end_us > start
-                                    ? &melody.notes.back()
-                                    : nullptr;
+    const TimedNote* sounding = last && last->end_us > start ? &*last : nullptr;
     const bool keep_sounding =
         sounding && ((rule == ChordRule::Highest && sounding->pitch > note.pitch) ||
                      (rule == ChordRule::Lowest && sounding->pitch < note.pitch));
     // The notes of the chord that its voice leaves out: the others, and the one the rule
     // keeps when the note sounding stays. Spare voices take them highest first.
-    std::vector<size_t> out;
+    out.clear();
     for (size_t j = i; j < end; ++j) {
       if (j != chosen || keep_sounding) out.push_back(j);
     }
@@ -100,9 +129,13 @@ Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule, int64
     }
     i = end;
     if (keep_sounding) continue;
-    if (sounding) melody.notes.back().end_us = start;
-    melody.notes.push_back({start, note.end_us, note.pitch, chosen + 1});
+    if (last) {
+      if (sounding) last->end_us = start;
+      take(*last);
+    }
+    last = TimedNote(start, note.end_us, note.pitch, chosen + 1);
   }
+  if (last) take(*last);
   return melody;
 }
 

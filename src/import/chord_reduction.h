@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "import/timed_note.h"
@@ -32,11 +33,32 @@ struct Melody {
   NoteProblems problems;  // each of them
 };
 
+/// The notes a reduction reads, by start time: a file's notes in their order, or those of
+/// one voice, by their indices into the file's, so that no copy of them is made.
+struct NoteSpan {
+  const midi::Note* notes = nullptr;
+  const uint32_t* indices = nullptr;  // none: the notes as they stand
+  size_t size = 0;
+
+  const midi::Note& operator[](size_t i) const { return indices ? notes[indices[i]] : notes[i]; }
+};
+
+NoteSpan span_of(const std::vector<midi::Note>& notes);
+/// `indices` into `notes`.
+NoteSpan span_of(const std::vector<midi::Note>& notes, const std::vector<uint32_t>& indices);
+
 /// `notes` by start time, as midi::File keeps them; the melody's notes are numbered by their
 /// place in `notes`, from 1. With `spare`, each note the melody leaves out goes to a spare
 /// voice where one is free (spare_voices.h), from the chord's start, the highest of a chord
 /// first; only the notes no voice holds are left out and told.
 Melody reduce_chords(const std::vector<midi::Note>& notes, ChordRule rule,
                      int64_t chord_window_us = CHORD_WINDOW_US, SpareVoices* spare = nullptr);
+Melody reduce_chords(const NoteSpan& notes, ChordRule rule,
+                     int64_t chord_window_us = CHORD_WINDOW_US, SpareVoices* spare = nullptr);
+
+/// As above, but each note of the melody goes to `take` as soon as its end is known, in
+/// order, and none is held: the Melody returned has the counts and problems, and no notes.
+Melody reduce_chords(const NoteSpan& notes, ChordRule rule, int64_t chord_window_us,
+                     SpareVoices* spare, const std::function<void(const TimedNote&)>& take);
 
 }  // namespace songpack

@@ -31,8 +31,14 @@ std::string song_name(std::string_view text) {
 
 class Planner {
  public:
-  Planner(const LibraryState& library, const PlanOptions& options)
-      : library_(library), options_(options) {
+  /// With `taking`, the songs themselves, whose texts the plan takes where it holds them as
+  /// they are.
+  Planner(const std::vector<SongToWrite>& songs, const LibraryState& library,
+          const PlanOptions& options, std::vector<SongToWrite>* taking = nullptr)
+      : songs_(songs), library_(library), options_(options), taking_(taking) {
+    plan_.files.reserve(songs.size());
+    plan_.list_lines.reserve(songs.size());
+    new_songs_.reserve(songs.size());
     for (const std::string& file : library.folder_files) files_taken_.insert(folded(file));
     for (size_t i = 0; i < library.listed.size(); ++i) {
       const std::string& line = library.listed[i].list_line;
@@ -40,11 +46,13 @@ class Planner {
       listed_lines_[folded(line)] = i;
       slots_taken_.insert({slot_name(line), line});
     }
-    sizes_.reserve(library.listed.size());
+    sizes_.reserve(library.listed.size() + songs.size());
     for (const ListedSong& song : library.listed) sizes_.push_back(song.text_size);
   }
 
-  void add(SongToWrite song) {
+  // Song `index` of the import.
+  void add(size_t index) {
+    SongToWrite song = songs_[index];
     Diagnostic where{Severity::Error, song.source_file, song.source_line, 0, ""};
     give_unique_name(&song, where);
     if (std::optional<size_t> byte = header_unsafe_byte(song.text)) {
@@ -63,7 +71,12 @@ class Planner {
                      "\" holds what the packer and songlib check take for C code: written as \"" +
                      printable(song_name(file.text)) + "\"";
       plan_.messages.push_back(changed);
+    } else {
+      // The song's own copy, of its text's size: the plan holds every text of the import.
+      file.text = std::move(song.text);
+      if (file.text == songs_[index].text) take_text(index);
     }
+    file.song = index;
     std::string stem = stem_of_no_group(header_stem(song_name(file.text)));
     std::optional<std::string> name = free_file_name(stem, &file, &where.text);
     if (!name) {
@@ -91,22 +104,25 @@ class Planner {
     }
     files_taken_.insert(folded(file.file_name));
     slots_taken_.insert({file.slot_name, file.file_name});
-    std::string identifier = unique_identifier(file.file_name);
-    file.contents = song_header(file.text, identifier, song.origin);
+    file.identifier = unique_identifier(file.file_name);
+    file.origin = std::move(song.origin);
+    take_origin(index);
     if (file.add_to_list) {
       plan_.list_lines.push_back(file.file_name);
       sizes_.push_back(file.text.size());
-      new_songs_.push_back({plan_.files.size(), where});
+      new_songs_.push_back({plan_.files.size(), index});
     } else {
       sizes_[listed_lines_.at(folded(file.file_name))] = file.text.size();
     }
-    plan_.files.push_back(file);
+    plan_.files.push_back(std::move(file));
   }
 
   // The voices of a song of several, voice 1 first: one name for the song, and the headers
   // GROUP.1.h to GROUP.N.h of a group no list line or file has yet (or, under Replace, whose
   // listed voices this import replaces), listed in order.
-  void add_group(std::vector<SongToWrite> voices) {
+  void add_group(size_t first, size_t count) {
+    std::vector<SongToWrite> voices(songs_.begin() + static_cast<long>(first),
+                                    songs_.begin() + static_cast<long>(first + count));
     Diagnostic where{Severity::Error, voices[0].source_file, voices[0].source_line, 0, ""};
     give_unique_name(&voices[0], where);
     const std::string name = song_name(voices[0].text);
@@ -121,7 +137,10 @@ class Planner {
       }
     }
     std::vector<PlannedFile> files(voices.size());
-    for (size_t v = 0; v < voices.size(); ++v) files[v].text = name_without_code(voices[v].text);
+    for (size_t v = 0; v < voices.size(); ++v) {
+      files[v].text = name_without_code(voices[v].text);
+      if (files[v].text == voices[v].text && v > 0) files[v].text = std::move(voices[v].text);
+    }
     if (files[0].text != voices[0].text) {
       Diagnostic changed = where;
       changed.severity = Severity::Warning;
@@ -129,6 +148,8 @@ class Planner {
                      "\" holds what the packer and songlib check take for C code: written as \"" +
                      printable(song_name(files[0].text)) + "\"";
       plan_.messages.push_back(changed);
+    } else {
+      files[0].text = std::move(voices[0].text);
     }
     const std::string stem = group_stem(song_name(files[0].text));
     std::optional<std::string> group = free_group_name(stem, &files, &where.text);
@@ -139,20 +160,24 @@ class Planner {
     for (size_t v = 0; v < voices.size(); ++v) {
       PlannedFile& file = files[v];
       file.voice = static_cast<int>(v + 1);
+      file.song = first + v;
+      if (file.text == songs_[first + v].text) take_text(first + v);
       file.wanted_name = voice_file_name(stem, file.voice);
       if (file.file_name.empty()) file.file_name = voice_file_name(*group, file.voice);
       file.slot_name = slot_name(file.file_name);
       files_taken_.insert(folded(file.file_name));
       slots_taken_.insert({file.slot_name, file.file_name});
-      file.contents = song_header(file.text, unique_identifier(file.file_name), voices[v].origin);
+      file.identifier = unique_identifier(file.file_name);
+      file.origin = std::move(voices[v].origin);
+      take_origin(first + v);
       if (file.add_to_list) {
         plan_.list_lines.push_back(file.file_name);
         sizes_.push_back(file.text.size());
-        new_songs_.push_back({plan_.files.size(), where});
+        new_songs_.push_back({plan_.files.size(), first});
       } else {
         sizes_[listed_lines_.at(folded(file.file_name))] = file.text.size();
       }
-      plan_.files.push_back(file);
+      plan_.files.push_back(std::move(file));
     }
   }
 
@@ -177,6 +202,15 @@ class Planner {
     where.text = "the name \"" + printable(name) + "\" is another song's of this import: this " +
                  "one is \"" + printable(unique) + "\"";
     plan_.messages.push_back(where);
+  }
+
+  // The song's text, which its planned file holds as it is, goes from the songs taken; so
+  // does its origin, which its file holds.
+  void take_text(size_t index) {
+    if (taking_) std::string().swap((*taking_)[index].text);
+  }
+  void take_origin(size_t index) {
+    if (taking_) std::string().swap((*taking_)[index].origin);
   }
 
   bool file_free(const std::string& name) const { return !files_taken_.count(folded(name)); }
@@ -314,7 +348,7 @@ class Planner {
     size_t count = sizes_.size();
     plan_.songs_listed = count;
     if (count > DIRECTORY_SLOTS) {
-      Diagnostic message = new_songs_.empty() ? Diagnostic{} : new_songs_.back().second;
+      Diagnostic message = new_songs_.empty() ? Diagnostic{} : came_from(new_songs_.back());
       message.severity = Severity::Error;
       message.text = "the song list would hold " + std::to_string(count) +
                      " songs: a library has " + std::to_string(DIRECTORY_SLOTS) + " slots";
@@ -340,10 +374,10 @@ class Planner {
                   ", the last a slot reaches";
       }
       if (is_new) {
-        PlannedFile& file = plan_.files[new_songs_[next_new].first];
+        PlannedFile& file = plan_.files[new_songs_[next_new].file];
         file.text_offset = offset;
         if (!problem.empty()) {
-          Diagnostic message = new_songs_[next_new].second;
+          Diagnostic message = came_from(new_songs_[next_new]);
           message.severity = Severity::Error;
           message.text = printable(name) + ": " + problem;
           plan_.messages.push_back(message);
@@ -368,34 +402,74 @@ class Planner {
     return offset;
   }
 
+  // A song the list gains: its file in the plan, and the song of the import it is (of a
+  // group, its first voice), which says where it came from.
+  struct NewSong {
+    size_t file;
+    size_t song;
+  };
+
+  Diagnostic came_from(const NewSong& added) const {
+    const SongToWrite& song = songs_[added.song];
+    return {Severity::Error, song.source_file, song.source_line, 0, ""};
+  }
+
+  const std::vector<SongToWrite>& songs_;
   const LibraryState& library_;
   const PlanOptions& options_;
+  std::vector<SongToWrite>* taking_;
   ImportPlan plan_;
   std::set<std::string> files_taken_;
   std::map<std::string, std::string> slots_taken_;  // slot name, the list line that has it
   std::map<std::string, size_t> listed_lines_;      // folded list line, its index
   std::set<std::string> identifiers_;
-  std::set<std::string> names_taken_;                     // the songs' names, folded
-  std::vector<uint64_t> sizes_;                           // every text of the list after the import
-  std::vector<std::pair<size_t, Diagnostic>> new_songs_;  // file index, where it came from
+  std::set<std::string> names_taken_;  // the songs' names, folded
+  std::vector<uint64_t> sizes_;        // every text of the list after the import
+  std::vector<NewSong> new_songs_;
 };
+
+}  // namespace
+
+std::string planned_header(const PlannedFile& file) {
+  return song_header(file.text, file.identifier, file.origin);
+}
+
+namespace {
+
+ImportPlan plan_songs(const std::vector<SongToWrite>& songs, const LibraryState& library,
+                      const PlanOptions& options, std::vector<SongToWrite>* taking) {
+  Planner planner(songs, library, options, taking);
+  for (size_t i = 0; i < songs.size();) {
+    const size_t voices = static_cast<size_t>(std::max(songs[i].voices, 0));
+    if (songs[i].voice == 1 && voices >= 2 && i + voices <= songs.size()) {
+      planner.add_group(i, voices);
+      i += voices;
+    } else {
+      planner.add(i++);
+    }
+  }
+  return planner.finish();
+}
 
 }  // namespace
 
 ImportPlan plan_import(const std::vector<SongToWrite>& songs, const LibraryState& library,
                        const PlanOptions& options) {
-  Planner planner(library, options);
-  for (size_t i = 0; i < songs.size();) {
-    const size_t voices = static_cast<size_t>(std::max(songs[i].voices, 0));
-    if (songs[i].voice == 1 && voices >= 2 && i + voices <= songs.size()) {
-      planner.add_group(std::vector<SongToWrite>(songs.begin() + static_cast<long>(i),
-                                                 songs.begin() + static_cast<long>(i + voices)));
-      i += voices;
-    } else {
-      planner.add(songs[i++]);
-    }
+  return plan_songs(songs, library, options, nullptr);
+}
+
+ImportPlan plan_import_taking(std::vector<SongToWrite>* songs, const LibraryState& library,
+                              const PlanOptions& options) {
+  return plan_songs(*songs, library, options, songs);
+}
+
+void give_back_texts(const ImportPlan& plan, std::vector<SongToWrite>* songs) {
+  // Only a text the plan holds as its song has it was taken; no song's text is empty.
+  for (const PlannedFile& file : plan.files) {
+    SongToWrite& song = (*songs)[file.song];
+    if (song.text.empty()) song.text = file.text;
+    song.origin = file.origin;
   }
-  return planner.finish();
 }
 
 }  // namespace songpack

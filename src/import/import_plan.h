@@ -67,9 +67,10 @@ struct PlanOptions {
 };
 
 struct PlannedFile {
-  std::string file_name;  // in the output folder
-  std::string text;       // the song text the header holds: its name unique, and no C code
-  std::string contents;   // the header
+  std::string file_name;   // in the output folder
+  std::string text;        // the song text the header holds: its name unique, and no C code
+  std::string identifier;  // the header's array
+  std::string origin;      // for the header's comment (SongToWrite::origin)
   std::string slot_name;
   bool replaces = false;     // a file of this name is there and is replaced
   bool add_to_list = true;   // its list line is not listed yet
@@ -78,6 +79,7 @@ struct PlannedFile {
   /// group's name been free; 0 and empty for a song of one voice.
   int voice = 0;
   std::string wanted_name;
+  size_t song = 0;  // its song's index among those planned
 };
 
 struct ImportPlan {
@@ -91,5 +93,16 @@ struct ImportPlan {
 
 ImportPlan plan_import(const std::vector<SongToWrite>& songs, const LibraryState& library,
                        const PlanOptions& options = {});
+
+/// As above, but a text the plan holds as its song has it is taken from `*songs`, whose text
+/// is left empty, so that the texts of an import are held once; and so is the origin of each
+/// song planned. give_back_texts puts them back, for a plan made again.
+ImportPlan plan_import_taking(std::vector<SongToWrite>* songs, const LibraryState& library,
+                              const PlanOptions& options = {});
+void give_back_texts(const ImportPlan& plan, std::vector<SongToWrite>* songs);
+
+/// The header of a file of the plan (song_header.h), made when it is written rather than held
+/// by the plan: a plan of many songs holds none of their headers.
+std::string planned_header(const PlannedFile& file);
 
 }  // namespace songpack

@@ -58,129 +58,154 @@ VoiceRole role_of_program(int program) {
   return VoiceRole::Unknown;
 }
 
-// The notes of one voice, as indices into the file's notes, by start time.
+// The notes of one voice: a run of VoiceGroups::order.
 struct VoiceNotes {
   size_t track = 0;  // from 1
   int channel = 0;   // from 1
-  std::vector<uint32_t> notes;
+  size_t begin = 0, end = 0;
 };
 
-// Every voice that has notes, in the file's order: one stable sort of the notes by voice.
-std::vector<VoiceNotes> group_by_voice(const midi::File& file) {
-  auto key = [&](uint32_t i) {
-    return file.notes[i].track * midi::CHANNELS + static_cast<size_t>(file.notes[i].channel);
-  };
-  std::vector<uint32_t> order(file.notes.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+// Every voice that has notes, in the file's order, its notes by start time: one sort of the
+// notes' indices by voice, 4 bytes a note, in place of a list of each voice's own.
+struct VoiceGroups {
+  std::vector<uint32_t> order;
   std::vector<VoiceNotes> voices;
+
+  NoteSpan notes(const midi::File& file, const VoiceNotes& voice) const {
+    return {file.notes.data(), order.data() + voice.begin, voice.end - voice.begin};
+  }
+};
+
+size_t voice_key(const midi::Note& note) {
+  return size_t{note.track} * midi::CHANNELS + note.channel;
+}
+
+VoiceGroups group_by_voice(const midi::File& file) {
+  VoiceGroups groups;
+  std::vector<uint32_t>& order = groups.order;
+  order.resize(file.notes.size());
+  std::iota(order.begin(), order.end(), 0u);
+  // By voice, and in the file's order within one: the index breaks ties, as a stable sort.
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const size_t key_a = voice_key(file.notes[a]), key_b = voice_key(file.notes[b]);
+    return key_a != key_b ? key_a < key_b : a < b;
+  });
   for (size_t i = 0; i < order.size(); ++i) {
-    if (i == 0 || key(order[i]) != key(order[i - 1])) {
-      const midi::Note& note = file.notes[order[i]];
-      voices.push_back({note.track + 1, note.channel + 1, {}});
+    const midi::Note& note = file.notes[order[i]];
+    if (i == 0 || voice_key(note) != voice_key(file.notes[order[i - 1]])) {
+      groups.voices.push_back({size_t{note.track} + 1, note.channel + 1, i, i});
     }
-    voices.back().notes.push_back(order[i]);
+    groups.voices.back().end = i + 1;
   }
-  return voices;
+  return groups;
 }
 
-std::vector<midi::Note> notes_at(const midi::File& file, const std::vector<uint32_t>& indices) {
-  std::vector<midi::Note> notes;
-  notes.reserve(indices.size());
-  for (uint32_t i : indices) notes.push_back(file.notes[i]);
-  return notes;
-}
-
-// The share of its top line's moves that are steps, and the top line's mean pitch.
-void measure_top_line(const std::vector<midi::Note>& notes, VoiceSummary* voice) {
-  Melody top = reduce_chords(notes, ChordRule::Highest);
-  size_t steps = 0;
+// The share of its top line's moves that are steps, and the top line's mean pitch; the line
+// is measured as it is found, never held.
+void measure_top_line(const NoteSpan& notes, VoiceSummary* voice) {
+  size_t count = 0, steps = 0;
+  int previous = 0;
   double sum = 0;
-  for (size_t i = 0; i < top.notes.size(); ++i) {
-    sum += top.notes[i].pitch;
-    if (i > 0 && std::abs(top.notes[i].pitch - top.notes[i - 1].pitch) <= STEP) ++steps;
-  }
-  voice->steps = top.notes.size() < 2 ? 0 : static_cast<double>(steps) / (top.notes.size() - 1);
-  voice->top_mean_pitch = top.notes.empty() ? 0 : sum / top.notes.size();
+  reduce_chords(notes, ChordRule::Highest, CHORD_WINDOW_US, nullptr, [&](const TimedNote& note) {
+    sum += note.pitch;
+    if (count > 0 && std::abs(note.pitch - previous) <= STEP) ++steps;
+    previous = note.pitch;
+    ++count;
+  });
+  voice->steps = count < 2 ? 0 : static_cast<double>(steps) / (count - 1);
+  voice->top_mean_pitch = count == 0 ? 0 : sum / count;
 }
 
-VoiceSummary summarize(const midi::File& file, const VoiceNotes& voice) {
+VoiceSummary summarize(const midi::File& file, size_t track, int channel, const NoteSpan& notes) {
   VoiceSummary summary;
-  summary.track = voice.track;
-  summary.channel = voice.channel;
-  if (voice.track > 0 && voice.track <= file.tracks.size()) {
-    summary.track_name = file.tracks[voice.track - 1].name;
-  }
-  summary.notes = voice.notes.size();
-  if (voice.notes.empty()) return summary;
-  const midi::Note& first = file.notes[voice.notes[0]];
+  summary.track = track;
+  summary.channel = channel;
+  if (track > 0 && track <= file.tracks.size()) summary.track_name = file.tracks[track - 1].name;
+  summary.notes = notes.size;
+  if (notes.size == 0) return summary;
+  const midi::Note& first = notes[0];
   summary.lowest = summary.highest = first.pitch;
   summary.program = first.program;
   double sum = 0;
   size_t alone = 0;
   int64_t sounding_until = INT64_MIN;
-  for (uint32_t i : voice.notes) {
-    const midi::Note& note = file.notes[i];
-    summary.lowest = std::min(summary.lowest, note.pitch);
-    summary.highest = std::max(summary.highest, note.pitch);
+  for (size_t i = 0; i < notes.size; ++i) {
+    const midi::Note& note = notes[i];
+    summary.lowest = std::min<int>(summary.lowest, note.pitch);
+    summary.highest = std::max<int>(summary.highest, note.pitch);
     sum += note.pitch;
     int64_t overlap_allowed = std::max(LEGATO_OVERLAP_US, (note.end_us - note.start_us) / 4);
     if (sounding_until <= note.start_us + overlap_allowed) ++alone;
     sounding_until = std::max(sounding_until, note.end_us);
   }
-  summary.mean_pitch = sum / voice.notes.size();
-  summary.alone = static_cast<double>(alone) / voice.notes.size();
+  summary.mean_pitch = sum / notes.size;
+  summary.alone = static_cast<double>(alone) / notes.size;
   summary.name_role = role_of_name(summary.track_name);
   summary.program_role = role_of_program(summary.program);
-  if (!is_percussion(voice.channel)) measure_top_line(notes_at(file, voice.notes), &summary);
+  if (!is_percussion(channel)) measure_top_line(notes, &summary);
   return summary;
 }
 
 // One sweep over the starts and ends of every note but the percussion's: for each voice, the
 // time it sounds, the time one note of it sounds alone, and the time it holds the highest
-// note sounding. Of voices on one highest key, the first in the file's order holds it.
-void measure_time(const midi::File& file, const std::vector<VoiceNotes>& voices,
-                  std::vector<VoiceSummary>* summaries) {
-  struct Event {
-    int64_t time;
-    uint32_t voice;
-    uint8_t pitch;
-    bool start;
+// note sounding. Of voices on one highest key, the first in the file's order holds it. The
+// starts come in the file's order, which is by start; the ends from a list of the notes by
+// end, 4 bytes a note; at one time, the ends come first.
+void measure_time(const midi::File& file, std::vector<VoiceSummary>* summaries) {
+  const std::vector<midi::Note>& notes = file.notes;
+  const std::vector<VoiceSummary>& voices = *summaries;
+  constexpr uint32_t NO_VOICE = UINT32_MAX;
+  // Each voice's index by its key, the voices being in the keys' order; none for percussion,
+  // whose notes the sweep leaves out.
+  auto key_of = [](const VoiceSummary& voice) {
+    return (voice.track - 1) * midi::CHANNELS + static_cast<size_t>(voice.channel - 1);
   };
-  std::vector<Event> events;
+  std::vector<uint32_t> voice_at(voices.empty() ? 0 : key_of(voices.back()) + 1, NO_VOICE);
   for (uint32_t v = 0; v < voices.size(); ++v) {
-    if (is_percussion(voices[v].channel)) continue;
-    for (uint32_t i : voices[v].notes) {
-      const midi::Note& note = file.notes[i];
-      if (note.end_us <= note.start_us) continue;  // sounds for no time
-      uint8_t pitch = static_cast<uint8_t>(note.pitch);
-      events.push_back({note.start_us, v, pitch, true});
-      events.push_back({note.end_us, v, pitch, false});
-    }
+    if (!is_percussion(voices[v].channel)) voice_at[key_of(voices[v])] = v;
   }
-  std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    return a.time != b.time ? a.time < b.time : a.start < b.start;  // ends first
-  });
+  auto swept = [&](const midi::Note& note) {
+    return voice_at[voice_key(note)] != NO_VOICE && note.end_us > note.start_us;
+  };
+  std::vector<uint32_t> ends;
+  ends.reserve(static_cast<size_t>(std::count_if(notes.begin(), notes.end(), swept)));
+  for (uint32_t i = 0; i < notes.size(); ++i) {
+    if (swept(notes[i])) ends.push_back(i);
+  }
+  std::sort(ends.begin(), ends.end(),
+            [&](uint32_t a, uint32_t b) { return notes[a].end_us < notes[b].end_us; });
   const size_t count = voices.size();
   std::vector<int64_t> last(count, 0), sounding(count, 0), alone(count, 0), on_top(count, 0);
   std::vector<uint32_t> notes_sounding(count, 0);
   std::array<std::map<uint32_t, uint32_t>, KEYS> at_key;  // voice, its notes on the key
   std::array<uint64_t, 2> keys_sounding = {0, 0};
-  int64_t now = events.empty() ? 0 : events[0].time;
-  for (const Event& event : events) {
-    if (event.time > now && (keys_sounding[0] | keys_sounding[1])) {
+  size_t next_start = 0, next_end = 0;
+  while (next_start < notes.size() && !swept(notes[next_start])) ++next_start;
+  int64_t now = next_start < notes.size() ? notes[next_start].start_us : 0;
+  while (next_end < ends.size()) {
+    const bool start =
+        next_start < notes.size() && notes[next_start].start_us < notes[ends[next_end]].end_us;
+    const midi::Note& note = start ? notes[next_start] : notes[ends[next_end]];
+    const int64_t time = start ? note.start_us : note.end_us;
+    if (start) {
+      do {
+        ++next_start;
+      } while (next_start < notes.size() && !swept(notes[next_start]));
+    } else {
+      ++next_end;
+    }
+    if (time > now && (keys_sounding[0] | keys_sounding[1])) {
       int top = keys_sounding[1] ? 64 + 63 - __builtin_clzll(keys_sounding[1])
                                  : 63 - __builtin_clzll(keys_sounding[0]);
-      on_top[at_key[top].begin()->first] += event.time - now;
+      on_top[at_key[top].begin()->first] += time - now;
     }
-    now = event.time;
-    const uint32_t v = event.voice;
+    now = time;
+    const uint32_t v = voice_at[voice_key(note)];
     if (notes_sounding[v] > 0) sounding[v] += now - last[v];
     if (notes_sounding[v] == 1) alone[v] += now - last[v];
     last[v] = now;
-    std::map<uint32_t, uint32_t>& here = at_key[event.pitch];
-    if (event.start) {
+    std::map<uint32_t, uint32_t>& here = at_key[note.pitch];
+    if (start) {
       ++notes_sounding[v];
       ++here[v];
     } else {
@@ -188,11 +213,11 @@ void measure_time(const midi::File& file, const std::vector<VoiceNotes>& voices,
       auto found = here.find(v);
       if (--found->second == 0) here.erase(found);
     }
-    uint64_t bit = uint64_t{1} << (event.pitch % 64);
+    uint64_t bit = uint64_t{1} << (note.pitch % 64);
     if (here.empty()) {
-      keys_sounding[event.pitch / 64] &= ~bit;
+      keys_sounding[note.pitch / 64] &= ~bit;
     } else {
-      keys_sounding[event.pitch / 64] |= bit;
+      keys_sounding[note.pitch / 64] |= bit;
     }
   }
   for (size_t v = 0; v < count; ++v) {
@@ -226,12 +251,17 @@ void rank_heights(std::vector<VoiceSummary>* voices) {
   }
 }
 
-std::vector<VoiceSummary> summarize_all(const midi::File& file,
-                                        const std::vector<VoiceNotes>& voices) {
+// Every voice of the file that has notes, in the file's order, measured and scored.
+std::vector<VoiceSummary> summarize_all(const midi::File& file) {
   std::vector<VoiceSummary> summaries;
-  summaries.reserve(voices.size());
-  for (const VoiceNotes& voice : voices) summaries.push_back(summarize(file, voice));
-  measure_time(file, voices, &summaries);
+  {
+    const VoiceGroups groups = group_by_voice(file);
+    summaries.reserve(groups.voices.size());
+    for (const VoiceNotes& voice : groups.voices) {
+      summaries.push_back(summarize(file, voice.track, voice.channel, groups.notes(file, voice)));
+    }
+  }  // the groups' order goes before the sweep takes its own
+  measure_time(file, &summaries);
   rank_heights(&summaries);
   size_t busiest = 0;
   for (const VoiceSummary& voice : summaries) {
@@ -301,14 +331,11 @@ std::string describe(const VoiceSummary& voice) {
   return text;
 }
 
-std::vector<VoiceSummary> describe_voices(const midi::File& file) {
-  return summarize_all(file, group_by_voice(file));
-}
+std::vector<VoiceSummary> describe_voices(const midi::File& file) { return summarize_all(file); }
 
 VoicePick pick_voice(const midi::File& file, const VoiceSelector& selector) {
   VoicePick pick;
-  const std::vector<VoiceNotes> groups = group_by_voice(file);
-  std::vector<VoiceSummary> voices = summarize_all(file, groups);
+  std::vector<VoiceSummary> voices = summarize_all(file);
   if (voices.empty()) {
     pick.error = "the file has no notes";
     return pick;
@@ -319,7 +346,6 @@ VoicePick pick_voice(const midi::File& file, const VoiceSelector& selector) {
     // The best scored, and the next; percussion only when nothing else has notes.
     const VoiceSummary* best = nullptr;
     const VoiceSummary* next = nullptr;
-    size_t best_index = 0;
     for (size_t i = 0; i < voices.size(); ++i) {
       const VoiceSummary& voice = voices[i];
       auto better = [&](const VoiceSummary* than) {
@@ -332,7 +358,6 @@ VoicePick pick_voice(const midi::File& file, const VoiceSelector& selector) {
       if (better(best)) {
         next = best;
         best = &voice;
-        best_index = i;
       } else if (better(next)) {
         next = &voice;
       }
@@ -340,7 +365,11 @@ VoicePick pick_voice(const midi::File& file, const VoiceSelector& selector) {
     track = best->track;
     channel = best->channel;
     pick.chosen = *best;
-    pick.notes = notes_at(file, groups[best_index].notes);
+    pick.notes.reserve(best->notes);
+    for (uint32_t i = 0; i < file.notes.size(); ++i) {
+      const midi::Note& note = file.notes[i];
+      if (size_t{note.track} + 1 == track && note.channel + 1 == channel) pick.notes.push_back(i);
+    }
     if (!is_percussion(best->channel)) {
       pick.scored = true;
       if (next && !is_percussion(next->channel)) pick.runner_up = *next;
@@ -357,16 +386,16 @@ VoicePick pick_voice(const midi::File& file, const VoiceSelector& selector) {
       pick.error = "there is no channel " + std::to_string(channel) + ": channels are 1 to 16";
       return pick;
     }
-    VoiceNotes selected{track, channel, {}};
+    auto taken = [&](const midi::Note& note) {
+      return (track == 0 || size_t{note.track} + 1 == track) &&
+             (channel == 0 || note.channel + 1 == channel);
+    };
+    pick.notes.reserve(
+        static_cast<size_t>(std::count_if(file.notes.begin(), file.notes.end(), taken)));
     for (uint32_t i = 0; i < file.notes.size(); ++i) {
-      const midi::Note& note = file.notes[i];
-      if ((track == 0 || note.track + 1 == track) &&
-          (channel == 0 || note.channel + 1 == channel)) {
-        selected.notes.push_back(i);
-      }
+      if (taken(file.notes[i])) pick.notes.push_back(i);
     }
-    pick.notes = notes_at(file, selected.notes);
-    pick.chosen = summarize(file, selected);
+    pick.chosen = summarize(file, track, channel, span_of(file.notes, pick.notes));
     // One voice chosen has the measures of the sweep; a wider choice keeps those it can.
     for (const VoiceSummary& voice : voices) {
       if (voice.track == track && voice.channel == channel) pick.chosen = voice;

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,8 +84,8 @@ std::vector<VoiceSummary> describe_voices(const midi::File& file);
 
 struct VoicePick {
   bool ok = false;
-  std::string error;              // when not ok: why no voice could be taken
-  std::vector<midi::Note> notes;  // the voice's, by start time
+  std::string error;            // when not ok: why no voice could be taken
+  std::vector<uint32_t> notes;  // the voice's, by start time: indices into the file's notes
   VoiceSummary chosen;
   std::vector<VoiceSummary> others;       // every other voice, as describe_voices() gives them
   bool scored = false;                    // taken by the score, not by the caller's choice

@@ -56,9 +56,13 @@ std::vector<int> source_tempos(const midi::File& file) {
 
 SourceImport import_midi(std::string_view file_name, std::string_view bytes,
                          const ImportOptions& options) {
+  return import_midi(file_name, midi::read_midi(bytes), options);
+}
+
+SourceImport import_midi(std::string_view file_name, const midi::ReadResult& read,
+                         const ImportOptions& options) {
   SourceImport result;
   result.midi = true;
-  midi::ReadResult read = midi::read_midi(bytes);
   if (!read.ok) {
     result.messages.push_back(
         {Severity::Error, std::string(file_name), 0, 0,
@@ -103,14 +107,23 @@ void import_notes(std::string_view file_name, const midi::File& notes, const Imp
     say(Severity::Note, "left " + std::to_string(pick.others.size() - LISTED_VOICES) +
                             " more voices, " + std::to_string(pick.others.size()) + " in all");
   }
-  Melody melody = reduce_chords(pick.notes, options.chords);
+  // The voice's line is found twice and never held: the first time for the octaves it lies
+  // in, the second to give each note to the quantizer, which holds those the song can write.
+  const NoteSpan part = span_of(notes.notes, pick.notes);
+  QuantizeOptions grid = quantize_options(options, notes, source);
+  PitchCounts pitches{};
+  reduce_chords(part, options.chords, CHORD_WINDOW_US, nullptr,
+                [&](const TimedNote& note) { ++pitches[static_cast<size_t>(note.pitch)]; });
+  MelodyIntake intake(grid, best_octave_shift(pitches, grid.octaves, grid.octave_fit));
+  Melody melody = reduce_chords(part, options.chords, CHORD_WINDOW_US, nullptr,
+                                [&](const TimedNote& note) { intake.add(note); });
+  pick.notes = {};
   if (melody.left_out) {
     say(Severity::Note, std::to_string(melody.left_out) + " notes of chords left out, " +
                             chord_rule_text(options.chords) + " of each kept");
   }
   const std::string title = song_title(file_name, options, source);
-  QuantizeOptions grid = quantize_options(options, notes, source);
-  QuantizedSong song = quantize(melody.notes, clean_song_name(title), grid);
+  QuantizedSong song = quantize(std::move(intake), clean_song_name(title), grid);
   const QuantizeReport& report = song.report;
   if (report.transposed_octaves) {
     int octaves = std::abs(report.transposed_octaves);
@@ -144,9 +157,9 @@ void import_notes(std::string_view file_name, const midi::File& notes, const Imp
   if (options.form == TextForm::Portable) {
     PortableRewrite rewrite = rewrite_portable(imported.text, song.song,
                                                options.max_notes ? options.max_notes : SIZE_MAX);
-    imported.text = rewrite.text;
-    imported.changes = rewrite.changes;
-    for (const PortableChange& change : rewrite.changes) {
+    imported.text = std::move(rewrite.text);
+    imported.changes = std::move(rewrite.changes);
+    for (const PortableChange& change : imported.changes) {
       result->messages.push_back({Severity::Warning, file, source.line, 0,
                                   change.what + " [" + rule_name(change.rule) + "]",
                                   rule_name(change.rule)});
@@ -154,7 +167,7 @@ void import_notes(std::string_view file_name, const midi::File& notes, const Imp
   }
   say(Severity::Note, describe(report, song.song.tempo));
   imported.origin = file + source.origin + ", " + voice_origin(pick.chosen);
-  imported.report = report;
+  imported.report = std::make_shared<QuantizeReport>(report);
   result->songs.push_back(std::move(imported));
 }
 

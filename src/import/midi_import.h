@@ -8,11 +8,15 @@
 #include "import/note_source.h"
 #include "import/source_import.h"
 #include "midi/midi_file.h"
+#include "midi/midi_reader.h"
 
 namespace songpack {
 
 /// Imports `bytes`, which looks_like_midi().
 SourceImport import_midi(std::string_view file_name, std::string_view bytes,
+                         const ImportOptions& options);
+/// Imports a MIDI file as read_midi() read it.
+SourceImport import_midi(std::string_view file_name, const midi::ReadResult& read,
                          const ImportOptions& options);
 
 /// The song of `notes`, as a MIDI file's is made: the voice, its chords, octaves and grid,

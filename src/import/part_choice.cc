@@ -82,7 +82,7 @@ PartsPick pick_parts(const midi::File& file, const std::vector<VoiceSelector>& g
   } else {
     // No note may be in two parts.
     for (const midi::Note& note : file.notes) {
-      const VoiceSelector at{VoiceKind::TrackAndChannel, note.track + 1, note.channel + 1};
+      const VoiceSelector at{VoiceKind::TrackAndChannel, size_t{note.track} + 1, note.channel + 1};
       size_t first = selectors.size();
       for (size_t i = 0; i < selectors.size(); ++i) {
         if (!overlap(selectors[i], at)) continue;

@@ -283,12 +283,13 @@ Attempt best_attempt(const Context& context, const QuantizeOptions& options) {
 }
 
 // Ends the song at `max_notes` notes and pauses, and tells from which note on; `trimmed`
-// notes after those quantized were left out before, for the same reason.
+// notes after those quantized, the first of them `first_trimmed`, were left out before, for
+// the same reason.
 void cut_to_limit(Attempt* attempt, const std::vector<TimedNote>& notes, size_t max_notes,
-                  const std::vector<TimedNote>& trimmed, QuantizeReport* report) {
+                  const TimedNote* first_trimmed, size_t trimmed, QuantizeReport* report) {
   std::vector<RtttlNote>& tokens = attempt->song.notes;
-  const TimedNote* first_cut = trimmed.empty() ? nullptr : &trimmed.front();
-  report->cut = trimmed.size();
+  const TimedNote* first_cut = first_trimmed;
+  report->cut = trimmed;
   if (max_notes > 0 && tokens.size() > max_notes) {
     for (size_t i = tokens.size(); i-- > max_notes;) {
       if (attempt->token_note[i] == SIZE_MAX) continue;
@@ -310,41 +311,6 @@ void cut_to_limit(Attempt* attempt, const std::vector<TimedNote>& notes, size_t 
       {first_cut->number, first_cut->start_us, first_cut->pitch,
        left_out + ": a song holds at most " + std::to_string(max_notes) + " notes and pauses here"},
       "past the note limit");
-}
-
-// Waits of more than MAX_WAIT_US from one start to the next (or, kept, before the first)
-// shrink to it, and every later note moves that much earlier: no player waits an hour, and
-// no text should hold an hour of pauses.
-void shorten_long_waits(std::vector<TimedNote>* notes, bool keep_silence, int64_t* end_us,
-                        NoteProblems* problems) {
-  int64_t shift = 0;
-  int64_t previous_start = keep_silence ? 0 : INT64_MIN;
-  for (size_t i = 0; i < notes->size(); ++i) {
-    TimedNote& note = (*notes)[i];
-    note.start_us -= shift;
-    note.end_us -= shift;
-    if (previous_start != INT64_MIN && note.start_us - previous_start > MAX_WAIT_US) {
-      int64_t wait = note.start_us - previous_start;
-      char seconds[32];
-      std::snprintf(seconds, sizeof seconds, "%.1f", wait / 1e6);
-      problems->add({note.number, note.start_us + shift, note.pitch,
-                     std::string("starts ") + seconds + " s after " +
-                         (i ? "the note before it" : "the start") + ": the song waits " +
-                         std::to_string(MAX_WAIT_US / 1000000) + " s there"},
-                    "after a wait shortened to a minute");
-      int64_t cut = wait - MAX_WAIT_US;
-      shift += cut;
-      note.start_us -= cut;
-      note.end_us -= cut;
-      if (i) {
-        TimedNote& before = (*notes)[i - 1];
-        before.end_us = std::min(before.end_us, note.start_us);
-      }
-    }
-    previous_start = note.start_us;
-  }
-  *end_us -= shift;
-  if (!notes->empty()) *end_us = std::min(*end_us, notes->back().start_us + MAX_WAIT_US);
 }
 
 void fill_report(const Attempt& attempt, const Context& context, QuantizeReport* report) {
@@ -634,34 +600,78 @@ void shorten_long_waits_in_step(std::vector<std::vector<TimedNote>>* voices, boo
 
 }  // namespace
 
+MelodyIntake::MelodyIntake(const QuantizeOptions& options, int octave_shift)
+    : max_notes_(options.max_notes),
+      fitter_(options.octaves, options.octave_fit, octave_shift),
+      previous_start_(options.keep_silence ? 0 : INT64_MIN) {}
+
+// Waits of more than MAX_WAIT_US from one start to the next (or, kept, before the first)
+// shrink to it, and every later note moves that much earlier: no player waits an hour, and
+// no text should hold an hour of pauses. Each song writes a note or more for each note it
+// takes: past the limit, and one more for the time to it, no note is held.
+void MelodyIntake::add(TimedNote note) {
+  ++notes_in_;
+  if (!fitter_.fit(&note)) return;
+  note.start_us -= wait_shift_;
+  note.end_us -= wait_shift_;
+  if (previous_start_ != INT64_MIN && note.start_us - previous_start_ > MAX_WAIT_US) {
+    int64_t wait = note.start_us - previous_start_;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", wait / 1e6);
+    wait_problems_.add(
+        {note.number, note.start_us + wait_shift_, note.pitch,
+         std::string("starts ") + seconds + " s after " +
+             (fitted_any_ ? "the note before it" : "the start") + ": the song waits " +
+             std::to_string(MAX_WAIT_US / 1000000) + " s there"},
+        "after a wait shortened to a minute");
+    int64_t cut = wait - MAX_WAIT_US;
+    wait_shift_ += cut;
+    note.start_us -= cut;
+    note.end_us -= cut;
+    // The note before, when it is held; one past the limit is told by its start alone.
+    if (fitted_any_ && !first_trimmed_)
+      held_.back().end_us = std::min(held_.back().end_us, note.start_us);
+  }
+  previous_start_ = note.start_us;
+  fitted_any_ = true;
+  if (max_notes_ > 0 && held_.size() >= max_notes_ + 1) {
+    if (!first_trimmed_) first_trimmed_ = note;
+    ++trimmed_;
+    return;
+  }
+  held_.push_back(note);
+}
+
 QuantizedSong quantize(const std::vector<TimedNote>& melody, const std::string& name,
+                       const QuantizeOptions& options) {
+  MelodyIntake intake(options, best_octave_shift(melody, options.octaves, options.octave_fit));
+  for (const TimedNote& note : melody) intake.add(note);
+  return quantize(std::move(intake), name, options);
+}
+
+QuantizedSong quantize(MelodyIntake intake, const std::string& name,
                        const QuantizeOptions& options) {
   QuantizedSong result;
   QuantizeReport& report = result.report;
-  report.notes_in = melody.size();
-  FittedMelody fitted = fit_octaves(melody, options.octaves, options.octave_fit);
-  report.transposed_octaves = fitted.transposed_octaves;
-  report.moved = fitted.moved;
-  report.omitted = fitted.omitted;
-  report.problems = fitted.problems;
+  report.notes_in = intake.notes_in_;
+  report.transposed_octaves = intake.fitter_.transposed_octaves();
+  report.moved = intake.fitter_.moved();
+  report.omitted = intake.fitter_.omitted();
+  report.problems = intake.fitter_.problems();
+  report.problems.add_all(intake.wait_problems_);
+  std::vector<TimedNote>& notes = intake.held_;
   Context context;
-  context.end_us = options.end_us;
-  shorten_long_waits(&fitted.notes, options.keep_silence, &context.end_us, &report.problems);
-  // Each note takes a note of the song or more: past the limit, no note is written. One
-  // more stays for the time to it.
-  std::vector<TimedNote> trimmed;
-  if (options.max_notes > 0 && fitted.notes.size() > options.max_notes + 1) {
-    trimmed.assign(fitted.notes.begin() + options.max_notes + 1, fitted.notes.end());
-    fitted.notes.resize(options.max_notes + 1);
+  context.end_us = options.end_us - intake.wait_shift_;
+  if (intake.fitted_any_) {
+    context.end_us = std::min(context.end_us, intake.previous_start_ + MAX_WAIT_US);
   }
-  context.notes = &fitted.notes;
+  context.notes = &notes;
   context.keep_silence = options.keep_silence;
   context.name = name;
-  if (!options.keep_silence && !fitted.notes.empty()) {
-    context.origin_us = fitted.notes.front().start_us;
-  }
+  if (!options.keep_silence && !notes.empty()) context.origin_us = notes.front().start_us;
   Attempt best = best_attempt(context, options);
-  cut_to_limit(&best, fitted.notes, options.max_notes, trimmed, &report);
+  cut_to_limit(&best, notes, options.max_notes,
+               intake.first_trimmed_ ? &*intake.first_trimmed_ : nullptr, intake.trimmed_, &report);
   fill_report(best, context, &report);
   result.song = std::move(best.song);
   result.song.name = name;
@@ -677,10 +687,7 @@ std::vector<QuantizedSong> quantize_voices(const std::vector<std::vector<TimedNo
   std::vector<FittedMelody> fitted;
   std::vector<NoteProblems*> problems;
   // The voices move by octaves together, so that each keeps its place among the others.
-  std::vector<TimedNote> all;
-  for (const std::vector<TimedNote>& voice : voices)
-    all.insert(all.end(), voice.begin(), voice.end());
-  const int shift = best_octave_shift(all, options.octaves, options.octave_fit);
+  const int shift = best_octave_shift(voices, options.octaves, options.octave_fit);
   for (size_t v = 0; v < count; ++v) {
     QuantizeReport& report = results[v].report;
     report.notes_in = voices[v].size();
@@ -719,7 +726,9 @@ std::vector<QuantizedSong> quantize_voices(const std::vector<std::vector<TimedNo
   std::optional<std::pair<int64_t, size_t>> end;  // in 64ths, and the voice cut
   for (size_t v = 0; v < count; ++v) {
     const size_t tokens = best.voices[v].song.notes.size();
-    cut_to_limit(&best.voices[v], notes[v], options.max_notes, trimmed[v], &results[v].report);
+    cut_to_limit(&best.voices[v], notes[v], options.max_notes,
+                 trimmed[v].empty() ? nullptr : &trimmed[v].front(), trimmed[v].size(),
+                 &results[v].report);
     if (best.voices[v].song.notes.size() < tokens || !trimmed[v].empty()) {
       const int64_t length = song_length(best.voices[v].song);
       if (!end || length < end->first) end = std::make_pair(length, v);

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,39 @@ struct QuantizedSong {
   QuantizeReport report;
 };
 
+/// The melody as quantize() takes it in, one note at a time: each note moved into the octaves
+/// by the whole melody's move given (octave_fit.h) and on its own where it must be, waits of
+/// more than a minute shortened, and held only while the song can still write it: of the notes
+/// past the note limit the first is kept, for the telling, and the rest counted. A melody of a
+/// million notes takes the memory of the few hundred a song holds.
+class MelodyIntake {
+ public:
+  /// `octave_shift`: the whole melody's move, as best_octave_shift() finds it.
+  MelodyIntake(const QuantizeOptions& options, int octave_shift);
+
+  /// REQUIRES: notes by start time, none overlapping the next (as reduce_chords gives them).
+  void add(TimedNote note);
+
+ private:
+  friend QuantizedSong quantize(MelodyIntake intake, const std::string& name,
+                                const QuantizeOptions& options);
+
+  size_t max_notes_;
+  OctaveFitter fitter_;
+  size_t notes_in_ = 0;
+  std::vector<TimedNote> held_;  // the notes fitted, up to the limit and one more
+  std::optional<TimedNote> first_trimmed_;
+  size_t trimmed_ = 0;
+  bool fitted_any_ = false;
+  int64_t wait_shift_ = 0;      // how much earlier every later note comes
+  int64_t previous_start_;      // of the last note fitted, once the waits are shortened
+  NoteProblems wait_problems_;  // after the octaves' own
+};
+
 /// REQUIRES: `melody` by start time, no note overlapping the next (as reduce_chords gives).
 QuantizedSong quantize(const std::vector<TimedNote>& melody, const std::string& name,
+                       const QuantizeOptions& options);
+QuantizedSong quantize(MelodyIntake intake, const std::string& name,
                        const QuantizeOptions& options);
 
 /// The voices of one song quantized together, so that they keep in step: one tempo and one

@@ -107,10 +107,16 @@ Collection read_collection(std::string_view file_name, std::string_view bytes,
     }
     if (!collection.songs.empty() && goes_on(text)) {
       CollectionLine& song = collection.songs.back();
+      if (!song.joined) {
+        song.joined = std::make_shared<std::string>(song.text);
+        song.pieces.push_back({0, song.line, song.column});
+      }
+      std::string& joined = *song.joined;
       std::string joint = joint_between(song.text, text);
-      song.text += joint;
-      song.pieces.push_back({song.text.size(), i + 1, start + 1});
-      song.text += text;
+      joined += joint;
+      song.pieces.push_back({joined.size(), i + 1, start + 1});
+      joined += text;
+      song.text = joined;
       song.joins.push_back({Severity::Note, std::string(file_name), i + 1, start + 1,
                             "the song of line " + std::to_string(song.line) +
                                 " goes on here: its lines joined" +
@@ -121,8 +127,7 @@ Collection read_collection(std::string_view file_name, std::string_view bytes,
     CollectionLine song;
     song.line = i + 1;
     song.column = start + 1;
-    song.text = std::string(text);
-    song.pieces.push_back({0, song.line, song.column});
+    song.text = text;
     collection.songs.push_back(std::move(song));
   }
   for (CollectionLine& song : collection.songs) {

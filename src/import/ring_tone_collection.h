@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,14 @@ struct TextPiece {
 struct CollectionLine {
   size_t line = 0;    // of its first line, from 1
   size_t column = 0;  // of the song's first byte, from 1
-  std::string text;   // the song as written, its lines joined, without the blanks around it
-  std::vector<TextPiece> pieces;  // one for each line it was written on
-  bool parsed = false;            // read surely: `repair` holds the song
+  /// The song as written, its lines joined, without the blanks around it: the bytes given to
+  /// read_collection() where it stands on one line, so that the text is held once.
+  std::string_view text;
+  /// Of a song written on several lines: its lines joined, which `text` shows, and one piece
+  /// for each line. None for a song of one line, whose text starts at `line` and `column`.
+  std::shared_ptr<std::string> joined;
+  std::vector<TextPiece> pieces;
+  bool parsed = false;  // read surely: `repair` holds the song
   RepairedSong repair;
   /// The song's lines after its first, each told where it joins.
   std::vector<Diagnostic> joins;
@@ -52,7 +58,7 @@ struct Collection {
 };
 
 /// The songs of `bytes`, each read and repaired as `options` ask. `file_name` names the file
-/// in the messages.
+/// in the messages. The songs' texts stand in `bytes`, which must outlive the collection.
 Collection read_collection(std::string_view file_name, std::string_view bytes,
                            const RepairOptions& options = {});
 

@@ -102,6 +102,7 @@ std::string song_header(std::string_view text, std::string_view identifier,
   for (size_t i = 0; i < lines.size(); ++i) {
     header += "\"" + std::string(lines[i]) + (i + 1 < lines.size() ? "\"\n" : "\";\n");
   }
+  header.shrink_to_fit();  // every header of an import is held until they are written
   return header;
 }
 

@@ -23,7 +23,7 @@ bool changes_music(PortableRule rule) {
 }
 
 // The text with its name cleaned, and a warning when that changed it.
-std::string with_clean_name(const std::string& text, const Diagnostic& where,
+std::string with_clean_name(std::string text, const Diagnostic& where,
                             std::vector<Diagnostic>* messages) {
   size_t colon = text.find(':');
   if (colon == std::string::npos) return text;
@@ -51,7 +51,7 @@ SourceImport import_collection(std::string_view file_name, std::string_view byte
     result.messages.push_back(message);
   }
   size_t limit = options.max_notes ? options.max_notes : SIZE_MAX;
-  for (const CollectionLine& line : collection.songs) {
+  for (CollectionLine& line : collection.songs) {
     if (!line.parsed && !options.keep_refused) continue;
     for (const Diagnostic& join : line.joins) result.messages.push_back(join);
     Diagnostic where{Severity::Note, std::string(file_name), line.line, line.column, ""};
@@ -65,14 +65,15 @@ SourceImport import_collection(std::string_view file_name, std::string_view byte
                                  std::string(file_name), at_line, at_column, describe(repair),
                                  repair.rule});
     }
-    song.text =
-        with_clean_name(line.parsed ? line.repair.text : line.text, where, &result.messages);
+    // The repaired text goes to the song: each song's text is held once.
+    song.text = with_clean_name(line.parsed ? std::move(line.repair.text) : std::string(line.text),
+                                where, &result.messages);
     if (line.parsed && options.form == TextForm::Portable) {
       RtttlParse parse = parse_rtttl(song.text);
       PortableRewrite rewrite = rewrite_portable(song.text, parse.song, limit);
-      song.text = rewrite.text;
-      song.changes = rewrite.changes;
-      for (const PortableChange& change : rewrite.changes) {
+      song.text = std::move(rewrite.text);
+      song.changes = std::move(rewrite.changes);
+      for (const PortableChange& change : song.changes) {
         where.severity = changes_music(change.rule) ? Severity::Warning : Severity::Note;
         where.text = change.what + " [" + rule_name(change.rule) + "]";
         where.rule = rule_name(change.rule);
@@ -97,11 +98,24 @@ SourceImport import_source(std::string_view file_name, std::string_view bytes,
   return import_collection(file_name, bytes, options);
 }
 
+SourceImport import_source_taking(std::string_view file_name, std::string bytes,
+                                  const ImportOptions& options) {
+  if (!midi::looks_like_midi(bytes)) return import_source(file_name, bytes, options);
+  const midi::ReadResult read = midi::read_midi(bytes);
+  std::string().swap(bytes);
+  return import_midi(file_name, read, options);
+}
+
 std::vector<SongToWrite> songs_to_write(const SourceImport& source, std::string_view file_name) {
+  return songs_to_write(SourceImport(source), file_name);
+}
+
+std::vector<SongToWrite> songs_to_write(SourceImport&& source, std::string_view file_name) {
   std::vector<SongToWrite> songs;
-  for (const ImportedSong& song : source.songs) {
-    songs.push_back(
-        {song.text, song.origin, std::string(file_name), song.line, song.voice, song.voices});
+  songs.reserve(source.songs.size());
+  for (ImportedSong& song : source.songs) {
+    songs.push_back({std::move(song.text), std::move(song.origin), std::string(file_name),
+                     song.line, song.voice, song.voices});
   }
   return songs;
 }

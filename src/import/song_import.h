@@ -28,8 +28,16 @@ namespace songpack {
 SourceImport import_source(std::string_view file_name, std::string_view bytes,
                            const ImportOptions& options = {});
 
-/// The songs of an import, as plan_import takes them.
+/// As import_source(), but the import takes the bytes: a MIDI file's go as soon as its notes
+/// are read, so that the file and the notes made of it are not held with the rest of the
+/// import's work.
+SourceImport import_source_taking(std::string_view file_name, std::string bytes,
+                                  const ImportOptions& options = {});
+
+/// The songs of an import, as plan_import takes them; from a SourceImport given up, its texts
+/// are moved rather than copied.
 std::vector<SongToWrite> songs_to_write(const SourceImport& source, std::string_view file_name);
+std::vector<SongToWrite> songs_to_write(SourceImport&& source, std::string_view file_name);
 
 struct SongExport {
   bool ok = false;

@@ -52,9 +52,10 @@ std::string note_text(const RtttlNote& note, int default_duration, int default_o
 }
 
 std::string song_text(const RtttlSong& song) {
-  std::string text = song.name + ":d=" + std::to_string(song.default_duration) +
-                     ",o=" + std::to_string(song.default_octave) +
-                     ",b=" + std::to_string(song.tempo) + ":";
+  std::string text;
+  text.reserve(song_text_size(song));  // held by the import for every song: no room to spare
+  text += song.name + ":d=" + std::to_string(song.default_duration) +
+          ",o=" + std::to_string(song.default_octave) + ",b=" + std::to_string(song.tempo) + ":";
   for (size_t i = 0; i < song.notes.size(); ++i) {
     if (i) text += ',';
     text += note_text(song.notes[i], song.default_duration, song.default_octave);

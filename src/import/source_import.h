@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,8 +55,8 @@ struct ImportedSong {
   std::string origin;    // "minuet.mid, track 2 \"Flute\", channel 1" or "tunes.txt, line 4"
   size_t line = 0;       // in a collection, from 1
   bool refused = false;  // kept though the parser refuses it
-  std::vector<PortableChange> changes;   // what the portable form changed
-  std::optional<QuantizeReport> report;  // from a MIDI file
+  std::vector<PortableChange> changes;           // what the portable form changed
+  std::shared_ptr<const QuantizeReport> report;  // from a MIDI file or ABC, else none
   /// Of a song of several voices: this one's number, from 1, and how many there are; 0 for
   /// a song of one voice. Its voices follow one another in SourceImport::songs.
   int voice = 0;

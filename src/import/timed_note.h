@@ -11,10 +11,17 @@
 namespace songpack {
 
 struct TimedNote {
+  TimedNote() = default;
+  TimedNote(int64_t start, int64_t end, int note_pitch, size_t note_number)
+      : start_us(start),
+        end_us(end),
+        pitch(note_pitch),
+        number(static_cast<uint32_t>(note_number)) {}
+
   int64_t start_us = 0;
   int64_t end_us = 0;
-  int pitch = 60;     // the MIDI note number: 60 is c4
-  size_t number = 0;  // its number among the source voice's notes, from 1
+  int pitch = 60;       // the MIDI note number: 60 is c4
+  uint32_t number = 0;  // its number among the source voice's notes, from 1: a million at most
 };
 
 /// A note that could not be written as the source has it, and why.

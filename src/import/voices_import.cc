@@ -51,8 +51,8 @@ bool import_voices(std::string_view file_name, const midi::File& notes,
   for (const ChosenPart& part : picked.parts) {
     Voice voice;
     voice.part = &part;
-    voice.melody = reduce_chords(part.pick.notes, options.chords, CHORD_WINDOW_US,
-                                 spare.count() ? &spare : nullptr);
+    voice.melody = reduce_chords(span_of(notes.notes, part.pick.notes), options.chords,
+                                 CHORD_WINDOW_US, spare.count() ? &spare : nullptr);
     voices.push_back(std::move(voice));
   }
   std::vector<Voice> spares;
@@ -93,8 +93,10 @@ bool import_voices(std::string_view file_name, const midi::File& notes,
                             " more voices, " + std::to_string(picked.others.size()) + " in all");
   }
 
+  // The voices' notes go to the quantizer, which is all that reads them from here on.
   std::vector<std::vector<TimedNote>> lines;
-  for (const Voice& voice : voices) lines.push_back(voice.notes());
+  for (Voice& voice : voices)
+    lines.push_back(std::move(voice.part ? voice.melody.notes : voice.spread));
   const std::string name = clean_song_name(song_title(file_name, options, source));
   std::vector<QuantizedSong> songs =
       quantize_voices(lines, name, quantize_options(options, notes, source));
@@ -150,9 +152,9 @@ bool import_voices(std::string_view file_name, const midi::File& notes,
     if (options.form == TextForm::Portable) {
       PortableRewrite rewrite = rewrite_portable(song.text, songs[v].song,
                                                  options.max_notes ? options.max_notes : SIZE_MAX);
-      song.text = rewrite.text;
-      song.changes = rewrite.changes;
-      for (const PortableChange& change : rewrite.changes) {
+      song.text = std::move(rewrite.text);
+      song.changes = std::move(rewrite.changes);
+      for (const PortableChange& change : song.changes) {
         // A change every voice has, the name's, is said once.
         const std::string what = change.what + " [" + rule_name(change.rule) + "]";
         if (v == 0) changes_said.push_back(what);
@@ -170,7 +172,7 @@ bool import_voices(std::string_view file_name, const midi::File& notes,
                   (voices[v].part ? voice_origin(voices[v].part->pick.chosen)
                                   : std::string("notes of chords")) +
                   ", voice " + std::to_string(v + 1) + of;
-    song.report = report;
+    song.report = std::make_shared<QuantizeReport>(report);
     song.voice = static_cast<int>(v + 1);
     song.voices = static_cast<int>(count);
     imported.push_back(std::move(song));

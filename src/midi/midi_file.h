@@ -1,5 +1,5 @@
 // A Standard MIDI File as read: the notes of every track and channel, each with its start and
-// end in ticks and in microseconds, and what the notes need around them (tempo, time
+// end in microseconds, and what the notes need around them (tempo, time
 // signatures, track names, programs). midi_reader.h reads it; midi_format.h has the bytes.
 #pragma once
 
@@ -19,16 +19,16 @@ struct Division {
   int ticks_per_frame = 0;      // when smpte
 };
 
+/// A note as the import holds it, a million of them at most: 24 bytes, its times in
+/// microseconds (the reader works out the ticks, then drops them).
 struct Note {
-  size_t track = 0;  // from 0, in the file's order
-  int channel = 0;   // from 0; channel 0 is what people call channel 1
-  int pitch = 60;    // the note number, 0 to 127
-  int velocity = 0;
-  int program = -1;  // the channel's program when the note started, -1 before any
-  uint64_t start_tick = 0;
-  uint64_t end_tick = 0;
   int64_t start_us = 0;
   int64_t end_us = 0;
+  uint16_t track = 0;   // from 0, in the file's order
+  uint8_t channel = 0;  // from 0; channel 0 is what people call channel 1
+  uint8_t pitch = 60;   // the note number, 0 to 127
+  uint8_t velocity = 0;
+  int8_t program = -1;  // the channel's program when the note started, -1 before any
   /// Still sounding when its track ended: it ends there.
   bool ended_by_track_end = false;
 };

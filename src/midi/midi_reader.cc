@@ -17,6 +17,7 @@ constexpr std::string_view RMID = "RMID";
 constexpr std::string_view RIFF_DATA = "data";
 constexpr size_t RIFF_HEAD_SIZE = 12;
 constexpr size_t MAX_WARNINGS = 20;
+static_assert(sizeof(Note) <= 24, "a file's notes are held all at once, a million at most");
 
 uint32_t u32be(std::string_view bytes, size_t at) {
   uint32_t value = 0;
@@ -55,12 +56,21 @@ std::optional<size_t> riff_midi_start(std::string_view bytes) {
   return std::nullopt;
 }
 
+// Reads the file twice: once to count its notes, so that they are held in one block of just
+// their size, and once to keep them. While the file is read, a note's times hold its ticks;
+// finish() puts the notes in order by them and then turns them into microseconds.
 class Reader {
  public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  Reader(std::string_view bytes, bool counting) : bytes_(bytes), counting_(counting) {}
 
-  ReadResult run() {
+  /// The notes and tracks a reading that keeps them will find, when this reader only counts.
+  size_t counted() const { return counted_; }
+  size_t counted_tracks() const { return counted_tracks_; }
+
+  ReadResult run(size_t notes = 0, size_t tracks = 0) {
     ReadResult result;
+    file_.notes.reserve(notes);
+    file_.tracks.reserve(tracks);
     result.ok = read_file();
     if (result.ok) {
       result.file = std::move(file_);
@@ -80,6 +90,7 @@ class Reader {
   // The first MAX_WARNINGS are kept, the rest counted, so that a file of many tracks with
   // one fault each says so in a few lines.
   void warn(size_t offset, std::string what) {
+    if (counting_) return;
     if (file_.warnings.size() < MAX_WARNINGS) {
       file_.warnings.push_back({offset, std::move(what)});
     } else {
@@ -115,7 +126,7 @@ class Reader {
       }
       at = data + size;
     }
-    finish();
+    if (!counting_) finish();
     return true;
   }
 
@@ -203,6 +214,15 @@ class Reader {
     TrackState state;
     state.index = index;
     state.programs.fill(-1);
+    if (counting_) {
+      ++counted_tracks_;
+      while (at < end && !state.ended) {
+        uint32_t delta = 0;
+        if (!read_vlq(&at, end, "a delta time", &delta)) return false;
+        if (!read_event(&state, &at, end)) return false;
+      }
+      return true;
+    }
     file_.tracks.emplace_back();
     while (at < end && !state.ended) {
       uint32_t delta = 0;
@@ -215,9 +235,10 @@ class Reader {
     file_.tracks.back().end_tick = state.tick;
     size_t left_sounding = 0;
     for (uint16_t key : struck_) {
+      struck_in_track_[key] = false;
       int64_t& note = sounding_[key];
       if (note < 0) continue;
-      file_.notes[note].end_tick = state.tick;
+      file_.notes[note].end_us = static_cast<int64_t>(state.tick);
       file_.notes[note].ended_by_track_end = true;
       ++left_sounding;
       note = -1;
@@ -269,14 +290,15 @@ class Reader {
     uint8_t kind = status & 0xF0;
     if (kind == PROGRAM_CHANGE) state->programs[channel] = data[0];
     if (kind == NOTE_ON && data[1] > 0) {
-      if (file_.notes.size() >= MAX_NOTES) {
+      const size_t held = counting_ ? counted_++ : file_.notes.size();
+      if (held >= MAX_NOTES) {
         return fail(event_at, "the file holds more than " + std::to_string(MAX_NOTES) +
                                   " notes, the most read: no song has so many");
       }
-      start_note(state, channel, data[0], data[1]);
-    } else if (kind == NOTE_OFF || kind == NOTE_ON) {
+      if (!counting_) start_note(state, channel, data[0], data[1]);
+    } else if ((kind == NOTE_OFF || kind == NOTE_ON) && !counting_) {
       int64_t& note = sounding(channel, data[0]);
-      if (note >= 0) file_.notes[note].end_tick = state->tick;
+      if (note >= 0) file_.notes[note].end_us = static_cast<int64_t>(state->tick);
       note = -1;
     }
     return true;
@@ -285,23 +307,28 @@ class Reader {
   void start_note(TrackState* state, int channel, int pitch, int velocity) {
     int64_t& sounding_note = sounding(channel, pitch);
     // Struck again before its note off: the sounding one ends here.
-    if (sounding_note >= 0) file_.notes[sounding_note].end_tick = state->tick;
-    if (sounding_note < 0) struck_.push_back(static_cast<uint16_t>(channel * KEYS + pitch));
+    if (sounding_note >= 0) file_.notes[sounding_note].end_us = static_cast<int64_t>(state->tick);
+    const size_t key = static_cast<size_t>(channel * KEYS + pitch);
+    if (!struck_in_track_[key]) {
+      struck_in_track_[key] = true;
+      struck_.push_back(static_cast<uint16_t>(key));
+    }
     Note note;
-    note.track = state->index;
-    note.channel = channel;
-    note.pitch = pitch;
-    note.velocity = velocity;
-    note.program = state->programs[channel];
-    note.start_tick = note.end_tick = state->tick;
+    note.track = static_cast<uint16_t>(state->index);
+    note.channel = static_cast<uint8_t>(channel);
+    note.pitch = static_cast<uint8_t>(pitch);
+    note.velocity = static_cast<uint8_t>(velocity);
+    note.program = static_cast<int8_t>(state->programs[channel]);
+    note.start_us = note.end_us = static_cast<int64_t>(state->tick);
     sounding_note = static_cast<int64_t>(file_.notes.size());
     file_.notes.push_back(note);
     ++file_.tracks.back().notes;
   }
 
   void read_meta(TrackState* state, uint8_t type, size_t event_at, std::string_view data) {
-    Track& track = file_.tracks.back();
     if (type == META_END_OF_TRACK) state->ended = true;
+    if (counting_) return;
+    Track& track = file_.tracks.back();
     if (type == META_TRACK_NAME && track.name.empty()) track.name = std::string(data);
     if (type == META_TEMPO) {
       uint32_t tempo = 0;
@@ -333,26 +360,25 @@ class Reader {
     std::stable_sort(
         file_.time_signatures.begin(), file_.time_signatures.end(),
         [](const TimeSignature& a, const TimeSignature& b) { return a.tick < b.tick; });
+    sort_by_start(&file_.notes);  // their ticks, as yet
     for (Note& note : file_.notes) {
-      note.start_us = map.microseconds(note.start_tick);
-      note.end_us = map.microseconds(note.end_tick);
+      note.start_us = map.microseconds(static_cast<uint64_t>(note.start_us));
+      note.end_us = map.microseconds(static_cast<uint64_t>(note.end_us));
     }
     for (Track& track : file_.tracks) {
       track.end_us = map.microseconds(track.end_tick);
       file_.end_tick = std::max(file_.end_tick, track.end_tick);
     }
     file_.end_us = map.microseconds(file_.end_tick);
-    std::stable_sort(file_.notes.begin(), file_.notes.end(), [](const Note& a, const Note& b) {
-      if (a.start_tick != b.start_tick) return a.start_tick < b.start_tick;
-      if (a.track != b.track) return a.track < b.track;
-      return a.pitch < b.pitch;
-    });
   }
 
   static constexpr int KEYS = 128;
   std::string_view bytes_;
+  bool counting_ = false;
+  size_t counted_ = 0, counted_tracks_ = 0;
   std::vector<int64_t> sounding_ = std::vector<int64_t>(CHANNELS * KEYS, -1);
-  std::vector<uint16_t> struck_;  // the keys of sounding_ this track set
+  std::vector<uint16_t> struck_;  // the keys of sounding_ this track set, each once
+  std::vector<bool> struck_in_track_ = std::vector<bool>(CHANNELS * KEYS, false);
   size_t warnings_left_out_ = 0;
   uint32_t header_size_ = 0;
   File file_;
@@ -361,7 +387,43 @@ class Reader {
 
 }  // namespace
 
-ReadResult read_midi(std::string_view bytes) { return Reader(bytes).run(); }
+ReadResult read_midi(std::string_view bytes) {
+  // A file the count refuses is refused at the same byte for the same reason by the
+  // reading that keeps the notes, which the count follows event by event.
+  Reader counter(bytes, true);
+  ReadResult counted = counter.run();
+  if (!counted.ok) return counted;
+  return Reader(bytes, false).run(counter.counted(), counter.counted_tracks());
+}
+
+void sort_by_start(std::vector<Note>* notes) {
+  auto before = [](const Note& a, const Note& b) {
+    if (a.start_us != b.start_us) return a.start_us < b.start_us;
+    if (a.track != b.track) return a.track < b.track;
+    return a.pitch < b.pitch;
+  };
+  if (std::is_sorted(notes->begin(), notes->end(), before)) return;
+  std::vector<uint32_t> order(notes->size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    if (before((*notes)[a], (*notes)[b])) return true;
+    return !before((*notes)[b], (*notes)[a]) && a < b;
+  });
+  // Place i takes the note at order[i]: each cycle of the permutation moves round once.
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    Note held = (*notes)[i];
+    uint32_t at = i;
+    while (order[at] != i) {
+      const uint32_t from = order[at];
+      (*notes)[at] = (*notes)[from];
+      order[at] = at;
+      at = from;
+    }
+    (*notes)[at] = held;
+    order[at] = at;
+  }
+}
 
 bool looks_like_midi(std::string_view bytes) {
   return bytes.substr(0, HEADER_CHUNK.size()) == HEADER_CHUNK || riff_midi_start(bytes);

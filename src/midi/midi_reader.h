@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "midi/midi_file.h"
 
@@ -40,6 +41,11 @@ struct ReadResult {
 
 /// Reads `bytes` as a MIDI file.
 ReadResult read_midi(std::string_view bytes);
+
+/// Puts `notes` in the order File::notes has, by start, then track, then pitch, those equal
+/// in the order they stand: in place, with 4 bytes a note for their order while it sorts (none
+/// when they are in order already, as those of a file of one track mostly are).
+void sort_by_start(std::vector<Note>* notes);
 
 /// Whether `bytes` begin as a MIDI file does ("MThd", or a RIFF "RMID" wrapper): the test that
 /// tells a MIDI file from a text.

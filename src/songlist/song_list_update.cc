@@ -78,9 +78,17 @@ bool SongListUpdate::list_as_read() {
 
 UpdateOutcome SongListUpdate::commit(const std::vector<UpdatedFile>& headers,
                                      const std::vector<std::string>& new_lines) {
+  return commit(
+      headers.size(), [&](size_t i) { return headers[i]; }, new_lines);
+}
+
+UpdateOutcome SongListUpdate::commit(size_t count,
+                                     const std::function<UpdatedFile(size_t)>& make_header,
+                                     const std::vector<std::string>& new_lines) {
   UpdateOutcome outcome;
   FileBatch batch(files_);
-  for (const UpdatedFile& header : headers) {
+  for (size_t i = 0; i < count; ++i) {
+    const UpdatedFile header = make_header(i);
     outcome.status = batch.add(header.path, header.contents, !header.replaces);
     if (!outcome.status.is_ok()) return outcome;
   }

@@ -14,6 +14,8 @@
 // Nothing here prints: failures are Status values, for any front end to say.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +70,10 @@ class SongListUpdate {
 
   /// Writes `headers` and the list read with `new_lines` added, as one.
   UpdateOutcome commit(const std::vector<UpdatedFile>& headers,
+                       const std::vector<std::string>& new_lines);
+  /// The same with `count` headers, each made by `header(i)` as it is written, so that no
+  /// more than one is held at a time.
+  UpdateOutcome commit(size_t count, const std::function<UpdatedFile(size_t)>& header,
                        const std::vector<std::string>& new_lines);
 
  private:

@@ -45,7 +45,7 @@ std::vector<IntakeMessage> import_into(Workspace& workspace, const IncomingFile&
   if (plan.ok) {
     for (size_t i = 0; i < plan.files.size(); ++i) {
       const PlannedFile& planned = plan.files[i];
-      workspace.files().put(Workspace::source_path(planned.file_name), planned.contents);
+      workspace.files().put(Workspace::source_path(planned.file_name), planned_header(planned));
       workspace.append_to_list(planned.file_name);
       std::vector<Diagnostic> about;
       for (size_t m = 0; m < messages.size(); ++m) {

@@ -135,7 +135,7 @@ TEST(ImportPlanTest, NamesThatLookLikeCode) {
             "the name \"PROGMEM\" holds what the packer and songlib check take for C code: "
             "written as \"Progmem\"");
   EXPECT_EQ(plan.files[0].text, "Progmem:d=4:c");
-  EXPECT_EQ(plan.files[0].contents.find("\"PROGMEM"), std::string::npos);
+  EXPECT_EQ(planned_header(plan.files[0]).find("\"PROGMEM"), std::string::npos);
 }
 
 TEST(ImportPlanTest, SlotNamesThatWouldCollide) {
@@ -197,8 +197,35 @@ TEST(ImportPlanTest, IdentifiersDiffer) {
   ImportPlan plan = plan_import({song("a-1:d=4:c"), song("a_1:d=4:c")}, {});
   ASSERT_TRUE(plan.ok);
   ASSERT_EQ(plan.files.size(), 2u);
-  EXPECT_NE(plan.files[0].contents.find("const char a_1[] PROGMEM"), std::string::npos);
-  EXPECT_NE(plan.files[1].contents.find("const char a_1_2[] PROGMEM"), std::string::npos);
+  EXPECT_NE(planned_header(plan.files[0]).find("const char a_1[] PROGMEM"), std::string::npos);
+  EXPECT_NE(planned_header(plan.files[1]).find("const char a_1_2[] PROGMEM"), std::string::npos);
+}
+
+// A plan that takes the texts holds each once, and gives back what a plan made again needs:
+// the songs as they were, whatever the plan renamed; and plans the same both times.
+TEST(ImportPlanTest, TakenTextsAreGivenBackForAPlanMadeAgain) {
+  std::vector<SongToWrite> given = {song("Dup:d=4:c"), song("Dup:d=4:e"), song("PROGMEM:d=4:c")};
+  given.push_back({"Duet:d=4:c", "duet.mid, voice 1 of 2", "duet.mid", 0, 1, 2});
+  given.push_back({"Duet:d=4:e", "duet.mid, voice 2 of 2", "duet.mid", 0, 2, 2});
+  const std::vector<SongToWrite> songs = given;
+  const ImportPlan copied = plan_import(songs, {});
+  ImportPlan plan = plan_import_taking(&given, {});
+  ASSERT_TRUE(plan.ok);
+  ASSERT_EQ(plan.files.size(), 5u);
+  for (size_t i = 0; i < plan.files.size(); ++i) {
+    EXPECT_EQ(plan.files[i].text, copied.files[i].text) << i;
+    EXPECT_EQ(plan.files[i].song, i);
+    // Taken where the plan holds it as it is; kept where it is renamed.
+    EXPECT_EQ(given[i].text.empty(), plan.files[i].text == songs[i].text) << i;
+    EXPECT_EQ(plan.files[i].origin, songs[i].origin) << i;
+  }
+  give_back_texts(plan, &given);
+  for (size_t i = 0; i < songs.size(); ++i) {
+    EXPECT_EQ(given[i].text, songs[i].text) << i;
+    EXPECT_EQ(given[i].origin, songs[i].origin) << i;
+  }
+  const ImportPlan again = plan_import_taking(&given, {});
+  EXPECT_EQ(names(again), names(copied));
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST(SongImportTest, AMidiFileToAHeaderThePackerReadsBack) {
   EXPECT_EQ(plan.list_lines, std::vector<std::string>{"scale-_up.h"});
   // The packer's own extraction gives the song's text back from the header.
   FakeFileSystem fs;
-  fs.create(plan.files[0].file_name, plan.files[0].contents);
+  fs.create(plan.files[0].file_name, planned_header(plan.files[0]));
   LineReader reader(fs, plan.files[0].file_name);
   struct : TextSink {
     void write(const char* data, size_t n) override { text.append(data, n); }
@@ -103,7 +103,9 @@ TEST(SongImportTest, AMidiFileToAHeaderThePackerReadsBack) {
   } sink;
   ASSERT_TRUE(copy_song_text(reader, sink));
   EXPECT_EQ(sink.text, source.songs[0].text);
-  EXPECT_EQ(plan.files[0].contents.rfind("// Scale- up: imported from scale.mid, track 1 ", 0), 0u);
+  EXPECT_EQ(
+      planned_header(plan.files[0]).rfind("// Scale- up: imported from scale.mid, track 1 ", 0),
+      0u);
 }
 
 TEST(SongImportTest, MidiErrorsAndVoices) {

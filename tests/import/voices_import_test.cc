@@ -279,8 +279,9 @@ TEST(VoicesImportTest, AGroupIsPlannedAsOneUnderANameOfSevenBytes) {
   EXPECT_EQ(plan.files[1].text, "Duet:d=4,o=5,b=100:c");
   EXPECT_EQ(plan.files[1].voice, 2);
   EXPECT_EQ(plan.files[1].wanted_name, "duet.2.h");
-  EXPECT_NE(plan.files[1].contents.find("const char duet_2_2[] PROGMEM ="), std::string::npos)
-      << plan.files[1].contents;
+  EXPECT_NE(planned_header(plan.files[1]).find("const char duet_2_2[] PROGMEM ="),
+            std::string::npos)
+      << planned_header(plan.files[1]);
   EXPECT_EQ(plan.songs_listed, 9u);
 
   // --replace: the listed voices of the group are this import's, and are replaced.

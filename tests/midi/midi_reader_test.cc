@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 #include "midi/midi_format.h"
 #include "midi/midi_writer.h"
@@ -42,7 +44,6 @@ TEST(MidiReaderTest, TempoChangesHoldForEveryTrack) {
   const int64_t starts[] = {0, 500000, 1000000, 2000000};
   const int64_t ends[] = {500000, 1000000, 2000000, 3000000};
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(file.notes[i].start_tick, 480 * i) << i;
     EXPECT_EQ(file.notes[i].start_us, starts[i]) << i;
     EXPECT_EQ(file.notes[i].end_us, ends[i]) << i;
     EXPECT_EQ(file.notes[i].track, 1u);
@@ -69,10 +70,43 @@ TEST(MidiReaderTest, RunningStatusAndVelocityZeroNoteOffs) {
   ASSERT_TRUE(read.ok) << read.error.what;
   ASSERT_EQ(read.file.notes.size(), 2u);
   EXPECT_EQ(read.file.notes[0].channel, 2);
-  EXPECT_EQ(read.file.notes[0].end_tick, 240u);
-  EXPECT_EQ(read.file.notes[1].start_tick, 240u);
-  EXPECT_EQ(read.file.notes[1].end_tick, 480u);
+  // 240 ticks of 480 a quarter at 120 beats a minute: 0.25 s.
+  EXPECT_EQ(read.file.notes[0].end_us, 250000);
+  EXPECT_EQ(read.file.notes[1].start_us, 250000);
   EXPECT_EQ(read.file.notes[1].end_us, 500000);
+}
+
+TEST(MidiReaderTest, NotesOfAllTracksComeByStartThenTrackThenPitch) {
+  // Struck in an order of their own: a chord from the top down, one key on two channels of a
+  // track at once (kept in the order read), and a second track that starts before the first
+  // has ended.
+  TrackWriter first;
+  first.note_on(0, 1, 64, 90);  // on the second channel, read first
+  first.note_on(0, 0, 64, 91);
+  first.note_on(0, 0, 60, 92);
+  first.note_off(480, 0, 60);
+  first.note_on(0, 0, 72, 93);
+  first.note_off(480, 0, 72);
+  first.end_of_track(0);
+  TrackWriter second;
+  second.note_on(0, 0, 48, 94);
+  second.note_on(240, 0, 50, 95);
+  second.note_on(240, 0, 52, 96);
+  second.end_of_track(480);
+  ReadResult read = read_midi(file_bytes(1, 480, {first.chunk(), second.chunk()}));
+  ASSERT_TRUE(read.ok) << read.error.what;
+  std::vector<std::tuple<int64_t, int, int, int>> order;  // start, track, pitch, velocity
+  for (const Note& note : read.file.notes) {
+    order.emplace_back(note.start_us, note.track, note.pitch, note.velocity);
+  }
+  EXPECT_EQ(order,
+            (std::vector<std::tuple<int64_t, int, int, int>>{{0, 0, 60, 92},
+                                                             {0, 0, 64, 90},
+                                                             {0, 0, 64, 91},
+                                                             {0, 1, 48, 94},
+                                                             {250000, 1, 50, 95},
+                                                             {500000, 0, 72, 93},
+                                                             {500000, 1, 52, 96}}));
 }
 
 TEST(MidiReaderTest, SkipsSysexUnknownMetaAndUnknownChunks) {
@@ -90,7 +124,7 @@ TEST(MidiReaderTest, SkipsSysexUnknownMetaAndUnknownChunks) {
   ASSERT_TRUE(read.ok) << read.error.what;
   ASSERT_EQ(read.file.notes.size(), 1u);
   EXPECT_EQ(read.file.notes[0].program, 33);
-  EXPECT_EQ(read.file.notes[0].start_tick, 10u);
+  EXPECT_EQ(read.file.notes[0].start_us, 52083);  // 10 ticks of 96 a half-second quarter
   ASSERT_EQ(read.file.warnings.size(), 1u);
   EXPECT_EQ(read.file.warnings[0].offset, 14u);
 }
@@ -119,11 +153,12 @@ TEST(MidiReaderTest, NotesLeftSoundingAndStruckAgain) {
   ReadResult read = read_midi(file_bytes(0, 480, {track.chunk()}));
   ASSERT_TRUE(read.ok) << read.error.what;
   ASSERT_EQ(read.file.notes.size(), 3u);
-  EXPECT_EQ(read.file.notes[0].end_tick, 100u);
-  EXPECT_EQ(read.file.notes[1].start_tick, 100u);
-  EXPECT_EQ(read.file.notes[1].end_tick, 200u);
+  // Ticks of 500000 / 480 microseconds: 100 of them are 104167.
+  EXPECT_EQ(read.file.notes[0].end_us, 104167);
+  EXPECT_EQ(read.file.notes[1].start_us, 104167);
+  EXPECT_EQ(read.file.notes[1].end_us, 208333);
   EXPECT_TRUE(read.file.notes[2].ended_by_track_end);
-  EXPECT_EQ(read.file.notes[2].end_tick, 200u);
+  EXPECT_EQ(read.file.notes[2].end_us, 208333);
   EXPECT_EQ(read.file.warnings.size(), 2u);  // no end of track, a note left sounding
 }
 
@@ -253,7 +288,7 @@ TEST(MidiReaderTest, FlippedBytesNeverReadOutside) {
         continue;
       }
       for (const Note& note : read.file.notes) {
-        EXPECT_LE(note.start_tick, note.end_tick);
+        EXPECT_LE(note.start_us, note.end_us);
         EXPECT_LT(note.pitch, 128);
         EXPECT_LT(note.track, read.file.tracks.size());
       }
