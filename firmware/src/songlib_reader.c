@@ -48,7 +48,11 @@ typedef struct {
 static songlib_status read_slot(const songlib* lib, uint8_t slot, char* name, Slot* read) {
   const uint16_t at = (uint16_t)(slot * SONGLIB_READER_SLOT_SIZE);
   uint8_t i;
+  /* Every field starts at zero: the offset and length are shifted in a byte at a time. */
   read->filled = 0;
+  read->name_end = 0;
+  read->offset = 0;
+  read->length = 0;
   for (i = 0; i < SONGLIB_READER_SLOT_SIZE; ++i) {
     const int16_t byte = byte_at(lib, (uint16_t)(at + i));
     if (byte < 0) return (songlib_status)-byte;
