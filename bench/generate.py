@@ -22,7 +22,7 @@ def melody(length, seed):
 def quoted_lines(text, width=60):
     """The melody as quoted header lines, the last one ending with a semicolon."""
     parts = [text[i:i + width] for i in range(0, len(text), width)] or [""]
-    lines = ['  "%s"' % part for part in parts]
+    lines = ['"%s"' % part for part in parts]
     lines[-1] += ";"
     return lines
 

@@ -112,9 +112,14 @@ std::string blank_end_hint(FileSystem& files, const std::string& folder, const s
 void review_list_line_name(BuildContext& build, size_t line_number, const std::string& name,
                            bool opened) {
   const std::string& folder = build.options.source_folder;
-  // `ls > '!flist'` in the list's folder lists the list too: the shell makes it first.
-  if (opened && build.files.identify_input(host_path(folder + name)) ==
-                    build.files.identify_input(host_path(build.options.list_path))) {
+  // `ls > '!flist'` in the list's folder lists the list too: the shell makes it first. Only a
+  // line ending in the list's own name (in any case, for systems that fold it) is looked up,
+  // so that a list of songs costs no look-ups.
+  if (opened &&
+      equal_but_case(base_name(name, Separators::Either),
+                     base_name(build.options.list_path, Separators::Either)) &&
+      build.files.identify_input(host_path(folder + name)) ==
+          build.files.identify_input(host_path(build.options.list_path))) {
     warn_on_line(build, line_number,
                  "the line names the song list itself, " + printable(build.options.list_path) +
                      ", which is no song source (a list made with ls in its own folder names "
