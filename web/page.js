@@ -75,9 +75,21 @@
     saved = engineBytes();
   }
 
+  // The engine's WebAssembly, which songlib_engine.js carries compressed: unpacked once, for
+  // the first engine and for every engine started again.
+  let engineWasm = null;
+  async function newEngine() {
+    if (!engineWasm) {
+      const packed = Uint8Array.from(atob(songlibEngineWasm), (c) => c.charCodeAt(0));
+      const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+      engineWasm = new Uint8Array(await new Response(stream).arrayBuffer());
+    }
+    return createSonglibEngine({ wasmBinary: engineWasm });
+  }
+
   // An engine holding the snapshot `snapshot`, or nothing, drawn as the page's engine.
   async function startEngine(snapshot) {
-    const next = await createSonglibEngine();
+    const next = await newEngine();
     if (snapshot && !withBytes(snapshot, (at, size) => next._songlib_restore(at, size), next)) {
       throw new EngineStopped('the songs could not be put back');
     }
@@ -657,7 +669,7 @@
   async function start() {
     wire();
     try {
-      engine = await createSonglibEngine();
+      engine = await newEngine();
     } catch (e) {
       $('engine-status').textContent = 'The engine did not load: ' + e;
       return;
