@@ -63,14 +63,14 @@ constexpr int LETTER_SEMITONES[7] = {0, 2, 4, 5, 7, 9, 11};
 
 enum class Propagation { AllOctaves, Octave, None };
 
-enum class BarKind : uint8_t { Plain, Double, RepeatStart, RepeatEnd, RepeatBoth };
+enum class BarKind : uint32_t { Plain, Double, RepeatStart, RepeatEnd, RepeatBoth };
 
 // One of a tune's events, 16 bytes: a tune holds a million of them at most. What a few kinds
 // have of their own stands in the reader's pools, which `first` and `count` point into. A
 // note's or a rest's length is held here when its terms fit 32 bits (as good as every one
 // does), else in the reader's pool of lengths (TuneReader::length_of).
 struct Event {
-  enum Kind : uint8_t { Note, Rest, Tempo, Bar, Ending, Part };
+  enum Kind : uint32_t { Note, Rest, Tempo, Bar, Ending, Part };
   /// The length's numerator and denominator; a denominator of 0: `num` is its index in the
   /// pool of lengths.
   int32_t num = 0;
@@ -79,10 +79,12 @@ struct Event {
   /// ending's passes, a part's label or a tempo's microseconds a whole note: its index among them.
   /// A chord has fewer pitches than the file has bytes, which are fewer than 2^24.
   uint32_t first = 0;
+  // Bit fields of one 32-bit type, which every compiler's layout packs into one word (with
+  // types of other sizes, Windows' layout would start a new one at each).
   uint32_t count : 24;
   Kind kind : 3;
-  bool tie : 1;  // tied to what comes next
-  bool staccato : 1;
+  uint32_t tie : 1;  // tied to what comes next
+  uint32_t staccato : 1;
   BarKind bar : 3;
 
   Event() : count(0), kind(Note), tie(false), staccato(false), bar(BarKind::Plain) {}
