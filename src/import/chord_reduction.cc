@@ -22,7 +22,13 @@ bool kept_over(const midi::Note& a, const midi::Note& b, ChordRule rule) {
   return false;
 }
 
-const char* kept_text(ChordRule rule) {
+std::string note_text(size_t number, int pitch) {
+  return "note " + std::to_string(number) + ", " + midi::note_name(pitch);
+}
+
+}  // namespace
+
+const char* chord_rule_text(ChordRule rule) {
   switch (rule) {
     case ChordRule::Highest:
       return "the highest";
@@ -33,12 +39,6 @@ const char* kept_text(ChordRule rule) {
   }
   return "";
 }
-
-std::string note_text(size_t number, int pitch) {
-  return "note " + std::to_string(number) + ", " + midi::note_name(pitch);
-}
-
-}  // namespace
 
 NoteSpan span_of(const std::vector<midi::Note>& notes) {
   return {notes.data(), nullptr, notes.size()};
@@ -114,7 +114,7 @@ Melody reduce_chords(const NoteSpan& notes, ChordRule rule, int64_t chord_window
       if (j != chosen) {
         if (melody.problems.names(j + 1)) {
           problem.why = std::string("left out of a chord: ") +
-                        note_text(chosen + 1, notes[chosen].pitch) + ", " + kept_text(rule) +
+                        note_text(chosen + 1, notes[chosen].pitch) + ", " + chord_rule_text(rule) +
                         ", is kept" + no_voice;
         }
         melody.problems.add(std::move(problem), "left out of chords");

@@ -18,6 +18,9 @@ namespace songpack {
 
 enum class ChordRule { Highest, Lowest, Latest };
 
+/// "the highest", "the lowest", "the latest started".
+const char* chord_rule_text(ChordRule rule);
+
 class SpareVoices;
 
 /// Notes that start at most this far apart are struck together: a hand spreads a chord by

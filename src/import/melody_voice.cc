@@ -14,6 +14,18 @@
 #include "midi/midi_format.h"
 
 namespace songpack {
+
+std::string voice_origin(const VoiceSummary& voice) {
+  if (!voice.label.empty()) {
+    return voice.label + (voice.track_name.empty() || voice.track_name == voice.label
+                              ? ""
+                              : " \"" + printable(voice.track_name) + "\"");
+  }
+  std::string text = voice.track ? "track " + std::to_string(voice.track) : "all tracks";
+  if (!voice.track_name.empty()) text += " \"" + printable(voice.track_name) + "\"";
+  return text + (voice.channel ? ", channel " + std::to_string(voice.channel) : "");
+}
+
 namespace {
 
 // An overlap shorter than this, or than a quarter of the later note, is legato, not a chord.
@@ -277,15 +289,10 @@ std::string percent(double share) {
   return std::to_string(static_cast<int>(std::lround(share * 100))) + "%";
 }
 
+// As voice_origin(), and a voice of every channel says so.
 std::string voice_name(const VoiceSummary& voice) {
-  if (!voice.label.empty()) {
-    return voice.label + (voice.track_name.empty() || voice.track_name == voice.label
-                              ? ""
-                              : " \"" + printable(voice.track_name) + "\"");
-  }
-  std::string text = voice.track ? "track " + std::to_string(voice.track) : "all tracks";
-  if (!voice.track_name.empty()) text += " \"" + printable(voice.track_name) + "\"";
-  return text + (voice.channel ? ", channel " + std::to_string(voice.channel) : ", all channels");
+  const bool all_channels = voice.label.empty() && !voice.channel;
+  return voice_origin(voice) + (all_channels ? ", all channels" : "");
 }
 
 std::string score_text(double score) {

@@ -76,6 +76,10 @@ struct VoiceSummary {
   double score = 0;  // the melody score; voices of channel 10 have none
 };
 
+/// How a header's comment names where a voice came from: "track 2 \"Flute\", channel 1", or
+/// its label ("voice S \"Soprano\"").
+std::string voice_origin(const VoiceSummary& voice);
+
 /// `track 2 "Flute", channel 1: 120 notes, c5 to a6, 97% one at a time`.
 std::string describe(const VoiceSummary& voice);
 

@@ -138,14 +138,7 @@ void import_notes(std::string_view file_name, const midi::File& notes, const Imp
     say(problem.warning ? Severity::Warning : Severity::Note, describe(problem));
   }
   if (!problems.rest().empty()) {
-    bool warning = false;
-    for (const auto& kind : problems.kinds()) {
-      if (kind.first.rfind("left out of chords", 0) != 0 &&
-          kind.first.rfind("left out under", 0) != 0) {
-        warning = true;
-      }
-    }
-    say(warning ? Severity::Warning : Severity::Note, problems.rest());
+    say(problems.changes_the_music() ? Severity::Warning : Severity::Note, problems.rest());
   }
   if (song.song.notes.empty()) {
     say(Severity::Error, "no note of the voice can be written");

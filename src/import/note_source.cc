@@ -12,29 +12,6 @@ void label_voice(const NoteSource& source, VoiceSummary* voice) {
   }
 }
 
-std::string voice_origin(const VoiceSummary& voice) {
-  if (!voice.label.empty()) {
-    return voice.label + (voice.track_name.empty() || voice.track_name == voice.label
-                              ? ""
-                              : " \"" + printable(voice.track_name) + "\"");
-  }
-  std::string text = voice.track ? "track " + std::to_string(voice.track) : "all tracks";
-  if (!voice.track_name.empty()) text += " \"" + printable(voice.track_name) + "\"";
-  return text + (voice.channel ? ", channel " + std::to_string(voice.channel) : "");
-}
-
-const char* chord_rule_text(ChordRule rule) {
-  switch (rule) {
-    case ChordRule::Highest:
-      return "the highest";
-    case ChordRule::Lowest:
-      return "the lowest";
-    case ChordRule::Latest:
-      return "the latest started";
-  }
-  return "";
-}
-
 std::string song_title(std::string_view file_name, const ImportOptions& options,
                        const NoteSource& source) {
   return !options.name.empty()   ? options.name

@@ -29,13 +29,6 @@ struct NoteSource {
 /// Gives `voice` the label its track has in `source`, if any.
 void label_voice(const NoteSource& source, VoiceSummary* voice);
 
-/// How a header's comment names where a voice came from: "track 2 \"Flute\", channel 1", or
-/// its label ("voice S \"Soprano\"").
-std::string voice_origin(const VoiceSummary& voice);
-
-/// "the highest", "the lowest", "the latest started".
-const char* chord_rule_text(ChordRule rule);
-
 /// The song's name: the options', the source's title, or the file's stem.
 std::string song_title(std::string_view file_name, const ImportOptions& options,
                        const NoteSource& source);

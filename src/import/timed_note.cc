@@ -53,6 +53,16 @@ void NoteProblems::add_all(const NoteProblems& other) {
   }
 }
 
+bool NoteProblems::changes_the_music() const {
+  for (const auto& kind : kinds_) {
+    if (kind.first.rfind("left out of chords", 0) != 0 &&
+        kind.first.rfind("left out under", 0) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string NoteProblems::rest() const {
   if (count_ <= named_.size()) return "";
   std::string text =

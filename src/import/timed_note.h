@@ -62,6 +62,10 @@ class NoteProblems {
   /// Of the problems not named, how many of each kind: "1115 more notes not written as the
   /// source has them: 1100 left out as a chord's, 15 moved by octaves"; empty when all are.
   std::string rest() const;
+  /// Whether any problem changes the music the source means: all but the notes that chords
+  /// leave out (a chord's other notes, a note under a held one), which every song leaves out
+  /// and which are told as notes.
+  bool changes_the_music() const;
 
  private:
   std::vector<NoteProblem> named_;

@@ -132,14 +132,8 @@ bool import_voices(std::string_view file_name, const midi::File& notes,
       say(problem.warning ? Severity::Warning : Severity::Note, voice + describe(problem));
     }
     if (!problems.rest().empty()) {
-      bool warning = false;
-      for (const auto& kind : problems.kinds()) {
-        if (kind.first.rfind("left out of chords", 0) != 0 &&
-            kind.first.rfind("left out under", 0) != 0) {
-          warning = true;
-        }
-      }
-      say(warning ? Severity::Warning : Severity::Note, voice + problems.rest());
+      say(problems.changes_the_music() ? Severity::Warning : Severity::Note,
+          voice + problems.rest());
     }
     if (songs[v].song.notes.empty() || report.notes_out == 0) {
       say(Severity::Error, voice + "no note of the voice can be written");
