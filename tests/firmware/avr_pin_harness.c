@@ -25,6 +25,7 @@
 #include <string.h>
 
 #include "avr_pin_recorder.h"
+#include "listing_file.h"
 #include "tone_decoder.h"
 
 #define TONE_BIT 1
@@ -42,17 +43,6 @@
 /* How far from its start in the listing a note is looked for without marks. */
 #define UNMARKED_REACH_US 30000.0
 
-typedef struct {
-  double start_us;
-  double length_us;
-  double frequency; /* hertz, 0 for a pause */
-} ListedNote;
-
-typedef struct {
-  ListedNote* notes;
-  size_t count;
-} Listing;
-
 /* The worst of a run, and where. */
 typedef struct {
   double start_error_us; /* largest in size */
@@ -63,36 +53,6 @@ typedef struct {
   size_t notes, found, pauses, loud_pauses;
   int in_order;
 } Summary;
-
-static int read_listing(const char* path, Listing* listing) {
-  FILE* file = fopen(path, "r");
-  char line[128];
-  memset(listing, 0, sizeof *listing);
-  if (file == NULL) return -1;
-  while (fgets(line, sizeof line, file) != NULL) {
-    ListedNote note;
-    double start_ms, length_ms;
-    if (sscanf(line, "%lf %lf %lf", &start_ms, &length_ms, &note.frequency) != 3) continue;
-    note.start_us = start_ms * 1000;
-    note.length_us = length_ms * 1000;
-    listing->notes = realloc(listing->notes, (listing->count + 1) * sizeof *listing->notes);
-    if (listing->notes == NULL) abort();
-    listing->notes[listing->count++] = note;
-  }
-  fclose(file);
-  return listing->count > 0 ? 0 : -1;
-}
-
-/* The equal-tempered frequency nearest `hertz`, and its octave as the notation counts them. */
-static double equal_tempered(double hertz, int* octave) {
-  long from_a4 = lround(12 * log2(hertz / 440.0));
-  *octave = (int)((from_a4 + 57) / 12);
-  return 440.0 * pow(2.0, from_a4 / 12.0);
-}
-
-static double cents_off(double measured, double wanted) {
-  return 1200.0 * fabs(log2(measured / wanted));
-}
 
 static void note_pitch(Summary* summary, size_t song, size_t index, double measured, double listed,
                        double* song_worst) {

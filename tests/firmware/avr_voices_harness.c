@@ -31,6 +31,7 @@
 #include <string.h>
 
 #include "avr_pin_recorder.h"
+#include "listing_file.h"
 #include "tone_decoder.h"
 
 #define SONG_BIT 5
@@ -55,17 +56,6 @@ static const int ARDUINO_PINS[VOICES] = {9, 10, 11};
 /* Listed starts this close are the same start: the listing gives microseconds. */
 #define SAME_START_US 0.5
 
-typedef struct {
-  double start_us;
-  double length_us;
-  double frequency; /* hertz, 0 for a pause */
-} ListedNote;
-
-typedef struct {
-  ListedNote* notes;
-  size_t count;
-} Listing;
-
 /* Where a worst figure was: song, voice and note, from 1. */
 typedef struct {
   double value;
@@ -84,32 +74,6 @@ typedef struct {
   uint64_t* interrupt_cycles; /* every compare interrupt's */
   size_t interrupts;
 } Summary;
-
-static int read_listing(const char* path, Listing* listing) {
-  FILE* file = fopen(path, "r");
-  char line[128];
-  memset(listing, 0, sizeof *listing);
-  if (file == NULL) return -1;
-  while (fgets(line, sizeof line, file) != NULL) {
-    ListedNote note;
-    double start_ms, length_ms;
-    if (sscanf(line, "%lf %lf %lf", &start_ms, &length_ms, &note.frequency) != 3) continue;
-    note.start_us = start_ms * 1000;
-    note.length_us = length_ms * 1000;
-    listing->notes = realloc(listing->notes, (listing->count + 1) * sizeof *listing->notes);
-    if (listing->notes == NULL) abort();
-    listing->notes[listing->count++] = note;
-  }
-  fclose(file);
-  return listing->count > 0 ? 0 : -1;
-}
-
-/* The equal-tempered frequency nearest `hertz`, and its octave as the notation counts them. */
-static double equal_tempered(double hertz, int* octave) {
-  long from_a4 = lround(12 * log2(hertz / 440.0));
-  *octave = (int)((from_a4 + 57) / 12);
-  return 440.0 * pow(2.0, from_a4 / 12.0);
-}
 
 static double us_since(uint64_t cycle, uint64_t start) {
   return ((double)cycle - (double)start) * 1e6 / AVR_CPU_HZ;
